@@ -1,0 +1,89 @@
+#include "cli/Driver.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <iostream>
+#include <new>
+
+#include "Version.h"
+#include "cli/ConversionRun.h"
+#include "cli/ZxOptions.h"
+#include "common/Exceptions.h"
+#include "input/PngImage.h"
+#include "input/RGBAImage.h"
+#include "zx/ZxImage.h"
+
+namespace {
+
+void PrintBanner(bool withBuildLines)
+{
+    std::cout << BITLOOM_NAME " : " BITLOOM_TITLE " v" BITLOOM_VERSION << std::endl;
+    std::cout << "Copyright (c) 2026 the Bitloom developers" << std::endl;
+    std::cout << std::endl;
+    if (!withBuildLines)
+        return;
+    std::cout << "Built on " __DATE__ " @ " __TIME__ << std::endl;
+    std::cout << std::endl;
+    std::cout << "Includes the following libraries:" << std::endl;
+    std::cout << "  libpng v" PNG_LIBPNG_VER_STRING << std::endl;
+    std::cout << "  zlib v" ZLIB_VERSION << std::endl;
+}
+
+void PrintParameterError(int index, const char* argument)
+{
+    std::cerr << "Error with parameter " << index << ": " << argument << std::endl;
+}
+
+int Convert(CZxOptions& options)
+{
+    try {
+        RunConversion(options);
+        return ExitOk;
+    } catch (const CFileException& e) {
+        std::cerr << "Error accessing file \"" << e.what() << '"' << std::endl;
+    } catch (const CPngImage::CPngFileException& e) {
+        std::cerr << "Error with input file: " << e.what() << std::endl;
+    } catch (const CPngImage::CPngLibException& e) {
+        std::cerr << "Error in pnglib: " << e.what() << std::endl;
+    } catch (const CRGBAImage::CExBadSize& e) {
+        std::cerr << "Error in output image dimensions: " << e.what() << std::endl;
+    } catch (const CZxImage::CExUnknownMask& e) {
+        std::cerr << "Error - unknown mask: " << e.what() << std::endl;
+    } catch (const CWriteException& e) {
+        std::cerr << "Error writing " << e.what() << std::endl;
+    } catch (const std::bad_alloc& e) {
+        std::cerr << "Error allocating image memory: " << e.what() << std::endl;
+    }
+    return ExitConversionFailed;
+}
+
+}  // namespace
+
+int BitloomMain(int argc, const char* const argv[])
+{
+    CZxOptions options;
+    const int badIndex = options.Parse(argc, argv);
+
+    if (!options.m_silent || options.m_version)
+        PrintBanner(options.m_version);
+    if (options.m_version)
+        return ExitOk;
+
+    if (options.m_help || argc <= 1 || options.m_inputFile.empty()) {
+        std::cout << options.Usage() << std::endl;
+        // Help asked for before the bad argument is what the user wanted.
+        if (badIndex != 0 && !options.m_help) {
+            PrintParameterError(badIndex, argv[badIndex]);
+            return ExitBadArgument;
+        }
+        return ExitOk;
+    }
+
+    if (badIndex != 0) {
+        PrintParameterError(badIndex, argv[badIndex]);
+        return ExitBadArgument;
+    }
+
+    return Convert(options);
+}

@@ -1,0 +1,158 @@
+#include "input/PngImage.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <sstream>
+
+#include "common/Exceptions.h"
+#include "common/MemoryGuard.h"
+
+namespace {
+
+const int kTransforms = PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_EXPAND;
+
+// The recovery point for libpng's errors lives in a frame that holds no C++
+// objects, so the longjmp out of libpng skips no destructor.
+bool DecodeProtected(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_png(png, info, kTransforms, nullptr);
+    return true;
+}
+
+std::uint32_t ReadBigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+}  // namespace
+
+void ReadCallback(png_structp png, png_bytep data, png_size_t length)
+{
+    std::istream* stream = static_cast<std::istream*>(png_get_io_ptr(png));
+    stream->read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(length));
+    if (static_cast<png_size_t>(stream->gcount()) != length)
+        png_error(png, "Read Error");
+}
+
+CPngImage::CPngImage(std::string fileName)
+    : m_rows(nullptr),
+      m_isPng(false),
+      m_png(nullptr),
+      m_info(nullptr),
+      m_channels(0),
+      m_colourType(0),
+      m_width(0),
+      m_height(0),
+      m_libError{}
+{
+    Open(std::move(fileName));
+}
+
+CPngImage::~CPngImage()
+{
+    Close();
+}
+
+void CPngImage::Open(std::string fileName)
+{
+    m_fileName = std::move(fileName);
+    m_stream.open(m_fileName, std::ios::in | std::ios::binary);
+    if (!m_stream.is_open())
+        throw CFileException(m_fileName);
+    png_byte signature[8];
+    if (!m_stream.read(reinterpret_cast<char*>(signature), sizeof signature))
+        throw CFileException(m_fileName);
+    if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        std::ostringstream message;
+        message << '"' << m_fileName << '"' << " is not a PNG file.";
+        throw CPngFileException(message.str());
+    }
+    m_isPng = true;
+}
+
+void CPngImage::CheckDecodedSize()
+{
+    // The IHDR chunk follows the signature: length, "IHDR", width, height,
+    // bit depth, colour type. Anything malformed is left for libpng to report.
+    unsigned char header[18];
+    const std::streampos start = m_stream.tellg();
+    m_stream.read(reinterpret_cast<char*>(header), sizeof header);
+    const bool complete = static_cast<bool>(m_stream);
+    m_stream.clear();
+    m_stream.seekg(start);
+    if (!complete || std::memcmp(header + 4, "IHDR", 4) != 0)
+        return;
+    const std::uint32_t width = ReadBigEndian32(header + 8);
+    const std::uint32_t height = ReadBigEndian32(header + 12);
+    // Channels after expansion, counting the alpha that a tRNS chunk may add.
+    int channels = 0;
+    switch (header[17]) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        channels = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_PALETTE:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        channels = 4;
+        break;
+    default:
+        return;
+    }
+    CMemoryGuard::Require(height, static_cast<std::uint64_t>(width) * channels + sizeof(png_bytep));
+}
+
+void CPngImage::ErrorCallback(png_structp png, png_const_charp message)
+{
+    CPngImage* self = static_cast<CPngImage*>(png_get_error_ptr(png));
+    std::strncpy(self->m_libError, message != nullptr ? message : "", sizeof self->m_libError - 1);
+    self->m_libError[sizeof self->m_libError - 1] = '\0';
+    png_longjmp(png, 1);
+}
+
+void CPngImage::ReadImage()
+{
+    if (!m_isPng)
+        throw CPngFileException("Invalid PNG File trying to read image");
+    CheckDecodedSize();
+
+    m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, ErrorCallback, nullptr);
+    if (m_png == nullptr)
+        throw CPngLibException("png_create_read_struct() failed");
+    m_info = png_create_info_struct(m_png);
+    if (m_info == nullptr) {
+        png_destroy_read_struct(&m_png, nullptr, nullptr);
+        m_png = nullptr;
+        throw CPngLibException("png_create_info_struct() failed");
+    }
+    png_set_read_fn(m_png, static_cast<std::istream*>(&m_stream), ReadCallback);
+    png_set_sig_bytes(m_png, 8);
+
+    if (!DecodeProtected(m_png, m_info)) {
+        const std::string message = m_libError;
+        Close();
+        throw CPngLibException(message);
+    }
+
+    m_channels = png_get_channels(m_png, m_info);
+    m_colourType = png_get_color_type(m_png, m_info);
+    m_width = static_cast<std::int32_t>(png_get_image_width(m_png, m_info));
+    m_height = static_cast<std::int32_t>(png_get_image_height(m_png, m_info));
+    m_rows = png_get_rows(m_png, m_info);
+}
+
+void CPngImage::Close()
+{
+    if (m_png != nullptr && m_info != nullptr) {
+        png_destroy_read_struct(&m_png, &m_info, nullptr);
+        m_png = nullptr;
+        m_info = nullptr;
+        m_rows = nullptr;
+        m_width = 0;
+        m_height = 0;
+    }
+    if (m_stream.is_open())
+        m_stream.close();
+}

@@ -1,0 +1,103 @@
+// Decodes one PNG file through libpng and answers pixel queries for any
+// position, inside the picture or outside it. The object owns the input file
+// stream and libpng's structures (which own the decoded rows) until Close().
+//
+// Usage: construct (opens the file, checks the signature), ReadImage(),
+// GetWidth()/GetHeight()/GetPixel(), Close(). Failures are exceptions:
+// CFileException (cannot open or read the first 8 bytes), CPngFileException
+// (not a PNG), CPngLibException (libpng failed, with libpng's own message),
+// std::bad_alloc (the decoded picture cannot fit in physical memory).
+#pragma once
+
+#include <png.h>
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "input/RGBAImage.h"
+
+class CPngImage {
+public:
+    class CPngFileException : public std::runtime_error {
+    public:
+        explicit CPngFileException(const std::string& message) : std::runtime_error(message) {}
+    };
+    class CPngLibException : public std::runtime_error {
+    public:
+        explicit CPngLibException(const std::string& message) : std::runtime_error(message) {}
+    };
+
+    explicit CPngImage(std::string fileName);
+    virtual ~CPngImage();
+    CPngImage(const CPngImage&) = delete;
+    CPngImage& operator=(const CPngImage&) = delete;
+
+    /// Opens the file and checks its 8-byte PNG signature.
+    void Open(std::string fileName);
+    /// Decodes the whole picture: 16-bit samples stripped to 8, low bit depths
+    /// unpacked, palettes and tRNS expanded.
+    void ReadImage();
+    /// Frees libpng's structures and the decoded rows, and closes the file.
+    void Close();
+
+    std::int32_t GetWidth() const { return m_width; }
+    std::int32_t GetHeight() const { return m_height; }
+
+    /// The pixel at column x, row y; (0,0,0,255) outside the picture. Grey
+    /// and RGB pictures without an alpha channel give alpha 0.
+    CRGBAPixel GetPixel(std::int32_t x, std::int32_t y) const
+    {
+        CRGBAPixel pixel;
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height) {
+            pixel.a = 255;
+            return pixel;
+        }
+        const png_byte* p = m_rows[y] + static_cast<std::size_t>(x) * static_cast<std::size_t>(m_channels);
+        switch (m_colourType) {
+        case PNG_COLOR_TYPE_GRAY:
+            pixel.r = pixel.g = pixel.b = p[0];
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            pixel.r = p[0];
+            pixel.g = p[1];
+            pixel.b = p[2];
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            pixel.r = pixel.g = pixel.b = p[0];
+            pixel.a = p[1];
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            pixel.r = p[0];
+            pixel.g = p[1];
+            pixel.b = p[2];
+            pixel.a = p[3];
+            break;
+        default:
+            break;
+        }
+        return pixel;
+    }
+
+private:
+    /// Refuses, before libpng allocates them, decoded rows that the header
+    /// declares too large for physical memory.
+    void CheckDecodedSize();
+    static void ErrorCallback(png_structp png, png_const_charp message);
+
+    png_bytepp m_rows;
+    std::ifstream m_stream;
+    std::string m_fileName;
+    bool m_isPng;
+    png_structp m_png;
+    png_infop m_info;
+    std::int32_t m_channels;
+    std::int32_t m_colourType;
+    std::int32_t m_width;
+    std::int32_t m_height;
+    char m_libError[256];  ///< libpng's last error message, kept across the longjmp
+};
+
+/// libpng's read function: reads from the std::istream given as I/O pointer.
+void ReadCallback(png_structp png, png_bytep data, png_size_t length);

@@ -1,0 +1,55 @@
+// The raster the converter reads: a width-by-height rectangle of RGBA pixels,
+// filled once from a decoded PNG region. The image owns its pixel storage;
+// references returned by At() stay valid while the image lives.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class CPngImage;
+
+/// One pixel: red, green, blue, alpha, in this order in memory. Alpha is the
+/// PNG's (255 opaque) where the picture has an alpha channel, 0 where it has
+/// none, and 255 (with black) outside the picture.
+struct CRGBAPixel {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 0;
+};
+
+class CRGBAImage {
+public:
+    /// Width or height not positive; the message is "(width,height)".
+    class CExBadSize : public std::runtime_error {
+    public:
+        explicit CExBadSize(const std::string& message) : std::runtime_error(message) {}
+    };
+    /// A pixel outside the image; the message is "(column,row)".
+    class CExBoundsViolation : public std::runtime_error {
+    public:
+        explicit CExBoundsViolation(const std::string& message) : std::runtime_error(message) {}
+    };
+
+    /// Every pixel starts as (0,0,0,0). Throws CExBadSize, or std::bad_alloc
+    /// when the raster cannot fit in physical memory.
+    CRGBAImage(std::int32_t width, std::int32_t height);
+    virtual ~CRGBAImage();
+
+    /// The pixel at row, column (row first). Throws CExBoundsViolation.
+    CRGBAPixel& At(std::uint32_t row, std::uint32_t column);
+
+    /// Overwrites every pixel with the PNG's pixel at (x + column, y + row);
+    /// positions outside the PNG become opaque black.
+    void CopyFrom(const CPngImage& png, std::int32_t x, std::int32_t y);
+
+    std::int32_t GetWidth() const { return m_width; }
+    std::int32_t GetHeight() const { return m_height; }
+
+private:
+    std::int32_t m_width;
+    std::int32_t m_height;
+    std::vector<std::vector<CRGBAPixel>> m_rows;
+};

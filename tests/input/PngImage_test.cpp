@@ -1,0 +1,281 @@
+#include "input/PngImage.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+
+#include "common/Exceptions.h"
+#include "support/PngBytes.h"
+#include "support/TempDir.h"
+#include "support/TestPng.h"
+
+namespace {
+
+bool SamePixel(const CRGBAPixel& a, const CRGBAPixel& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+std::string Show(const CRGBAPixel& p)
+{
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," +
+           std::to_string(p.a) + ")";
+}
+
+// A format under test: how the file is made and what each pixel must decode to.
+struct SFormat {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    bool trns;
+};
+
+const SFormat kFormats[] = {
+    {"grey1", PNG_COLOR_TYPE_GRAY, 1, false},       {"grey2", PNG_COLOR_TYPE_GRAY, 2, false},
+    {"grey4", PNG_COLOR_TYPE_GRAY, 4, false},       {"grey8", PNG_COLOR_TYPE_GRAY, 8, false},
+    {"grey16", PNG_COLOR_TYPE_GRAY, 16, false},     {"grey8trns", PNG_COLOR_TYPE_GRAY, 8, true},
+    {"grey2trns", PNG_COLOR_TYPE_GRAY, 2, true},    {"rgb8", PNG_COLOR_TYPE_RGB, 8, false},
+    {"rgb16", PNG_COLOR_TYPE_RGB, 16, false},       {"rgb8trns", PNG_COLOR_TYPE_RGB, 8, true},
+    {"rgb16trns", PNG_COLOR_TYPE_RGB, 16, true},    {"pal1", PNG_COLOR_TYPE_PALETTE, 1, false},
+    {"pal2", PNG_COLOR_TYPE_PALETTE, 2, false},     {"pal4", PNG_COLOR_TYPE_PALETTE, 4, false},
+    {"pal8", PNG_COLOR_TYPE_PALETTE, 8, false},     {"pal1trns", PNG_COLOR_TYPE_PALETTE, 1, true},
+    {"pal4trns", PNG_COLOR_TYPE_PALETTE, 4, true},  {"pal8trns", PNG_COLOR_TYPE_PALETTE, 8, true},
+    {"ga8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},   {"ga16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false},
+    {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false},  {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+};
+
+const int kW = 11;  // odd sizes so that every Adam7 pass has ragged edges
+const int kH = 9;
+
+std::uint16_t Sample(int x, int y, int c, int depth)
+{
+    const unsigned v = static_cast<unsigned>(x * 7919 + y * 104729 + c * 31337 + 17);
+    return static_cast<std::uint16_t>(depth == 16 ? v & 0xFFFF : v % (1u << depth));
+}
+
+// Builds the picture and, beside it, the pixels the loader must deliver.
+STestPicture BuildFormat(const SFormat& f, bool interlaced, std::vector<CRGBAPixel>& expected)
+{
+    STestPicture pic = MakePicture(kW, kH, f.colourType, f.bitDepth);
+    pic.interlaced = interlaced;
+    const int channels = pic.Channels();
+    const unsigned maxValue = (1u << f.bitDepth) - 1;
+    // 16-bit samples keep their high byte; low depths scale up to 0..255.
+    auto to8 = [&](std::uint16_t s) -> std::uint8_t {
+        return static_cast<std::uint8_t>(f.bitDepth == 16 ? s >> 8 : s * 255u / maxValue);
+    };
+    if (f.colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (std::size_t i = 0; i < pic.palette.size(); ++i)
+            pic.palette[i] = png_color{static_cast<png_byte>(i * 37 + 1), static_cast<png_byte>(255 - i * 11),
+                                       static_cast<png_byte>(i * 101)};
+        if (f.trns) {
+            pic.hasTrns = true;
+            // Fewer entries than the palette: the others are opaque.
+            for (std::size_t i = 0; i + 1 < pic.palette.size() || i == 0; ++i)
+                pic.trnsAlpha.push_back(static_cast<png_byte>(i * 53 + 7));
+        }
+    }
+    const std::uint16_t keyGrey = Sample(1, 0, 0, f.bitDepth);
+    if (f.trns && f.colourType == PNG_COLOR_TYPE_GRAY) {
+        pic.hasTrns = true;
+        pic.trnsColour.gray = keyGrey;
+    }
+    if (f.trns && f.colourType == PNG_COLOR_TYPE_RGB) {
+        pic.hasTrns = true;
+        pic.trnsColour.red = Sample(2, 1, 0, f.bitDepth);
+        pic.trnsColour.green = Sample(2, 1, 1, f.bitDepth);
+        pic.trnsColour.blue = Sample(2, 1, 2, f.bitDepth);
+    }
+
+    expected.clear();
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            std::uint16_t s[4];
+            for (int c = 0; c < channels; ++c)
+                s[c] = Sample(x, y, c, f.bitDepth);
+            CRGBAPixel e;
+            switch (f.colourType) {
+            case PNG_COLOR_TYPE_GRAY:
+                e.r = e.g = e.b = to8(s[0]);
+                if (f.trns)
+                    e.a = s[0] == keyGrey ? 0 : 255;
+                break;
+            case PNG_COLOR_TYPE_RGB:
+                e.r = to8(s[0]);
+                e.g = to8(s[1]);
+                e.b = to8(s[2]);
+                if (f.trns)
+                    e.a = (x == 2 && y == 1) ? 0 : 255;
+                break;
+            case PNG_COLOR_TYPE_PALETTE: {
+                const png_color& c = pic.palette[s[0]];
+                e.r = c.red;
+                e.g = c.green;
+                e.b = c.blue;
+                if (f.trns)
+                    e.a = s[0] < pic.trnsAlpha.size() ? pic.trnsAlpha[s[0]] : 255;
+                break;
+            }
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                e.r = e.g = e.b = to8(s[0]);
+                e.a = to8(s[1]);
+                break;
+            default:
+                e.r = to8(s[0]);
+                e.g = to8(s[1]);
+                e.b = to8(s[2]);
+                e.a = to8(s[3]);
+                break;
+            }
+            expected.push_back(e);
+            for (int c = 0; c < channels; ++c)
+                pic.samples[(static_cast<std::size_t>(y) * kW + x) * channels + c] = s[c];
+        }
+    }
+    return pic;
+}
+
+TEST(PngImage, EveryColourTypeAndDepthDecodesToKnownPixels)
+{
+    CTempDir dir;
+    for (const SFormat& f : kFormats) {
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (interlaced ? " interlaced" : ""));
+            std::vector<CRGBAPixel> expected;
+            const std::string path = dir.File(std::string(f.name) + ".png");
+            WriteFileBytes(path, EncodePng(BuildFormat(f, interlaced, expected)));
+            CPngImage png(path);
+            png.ReadImage();
+            ASSERT_EQ(kW, png.GetWidth());
+            ASSERT_EQ(kH, png.GetHeight());
+            int wrong = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const CRGBAPixel& e = expected[static_cast<std::size_t>(y) * kW + x];
+                    const CRGBAPixel got = png.GetPixel(x, y);
+                    if (!SamePixel(e, got) && wrong++ < 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << Show(got) << " expected " << Show(e);
+                }
+            EXPECT_EQ(0, wrong);
+        }
+    }
+}
+
+TEST(PngImage, OutsideThePictureIsOpaqueBlack)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("p.png"), EncodePng(MakeRgba(2, 2, std::vector<std::uint8_t>(16, 200))));
+    CPngImage png(dir.File("p.png"));
+    png.ReadImage();
+    const CRGBAPixel black{0, 0, 0, 255};
+    for (auto xy : {std::pair<int, int>{-1, 0}, {0, -1}, {2, 0}, {0, 2}, {-2147483647 - 1, 2147483647}}) {
+        SCOPED_TRACE(std::to_string(xy.first) + "," + std::to_string(xy.second));
+        EXPECT_TRUE(SamePixel(black, png.GetPixel(xy.first, xy.second)));
+    }
+    EXPECT_TRUE(SamePixel(CRGBAPixel{200, 200, 200, 200}, png.GetPixel(0, 0)));
+    png.Close();
+    EXPECT_TRUE(SamePixel(black, png.GetPixel(0, 0))) << "no rows are read after Close";
+}
+
+TEST(PngImage, UnreadableOrShortFilesAreFileErrors)
+{
+    CTempDir dir;
+    const std::string png = EncodePng(MakeRgba(1, 1, {1, 2, 3, 4}));
+    for (std::size_t length : {0u, 1u, 7u}) {
+        SCOPED_TRACE(length);
+        const std::string path = dir.File("short" + std::to_string(length));
+        WriteFileBytes(path, png.substr(0, length));
+        try {
+            CPngImage image(path);
+            FAIL() << "no exception";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(path, e.what());
+        }
+    }
+    for (const std::string& path : {dir.File("missing.png"), dir.Path()}) {
+        SCOPED_TRACE(path);
+        try {
+            CPngImage image(path);
+            FAIL() << "no exception";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(path, e.what());
+        }
+    }
+}
+
+TEST(PngImage, OtherFilesAreNotPng)
+{
+    CTempDir dir;
+    const std::string path = dir.File("notes.txt");
+    WriteFileBytes(path, "\xFF\xD8\xFF\xE0 this is not a picture");
+    try {
+        CPngImage image(path);
+        FAIL() << "no exception";
+    } catch (const CPngImage::CPngFileException& e) {
+        EXPECT_EQ("\"" + path + "\" is not a PNG file.", std::string(e.what()));
+    }
+}
+
+// Corrupt files whose damage libpng finds while decoding; the message is libpng's.
+TEST(PngImage, DecodingErrorsCarryLibpngMessage)
+{
+    CTempDir dir;
+    STestPicture pic = MakePicture(64, 64, PNG_COLOR_TYPE_RGB, 8);
+    for (std::size_t i = 0; i < pic.samples.size(); ++i)
+        pic.samples[i] = static_cast<std::uint16_t>((i * 7919) % 251);
+    const std::string good = EncodePng(pic);
+    const std::string::size_type ihdr = FindChunk(good, "IHDR");
+    const std::string::size_type idat = FindChunk(good, "IDAT");
+    ASSERT_NE(std::string::npos, idat);
+
+    std::string badCrc = good;
+    badCrc[ihdr + 8] ^= 0x01;  // width changed, CRC left as it was
+    std::string shortIdat = good;
+    const std::string idatData = good.substr(idat + 8, (static_cast<unsigned char>(good[idat + 2]) << 8) |
+                                                           static_cast<unsigned char>(good[idat + 3]));
+    ReplaceChunkData(shortIdat, idat, idatData.substr(0, idatData.size() / 2));
+    std::string badDepth = good;
+    badDepth[ihdr + 16] = 3;  // RGB at 3 bits per sample does not exist
+    FixChunkCrc(badDepth, ihdr);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;  // part of libpng's message
+    } cases[] = {
+        {"bad CRC", badCrc, "CRC error"},
+        {"truncated IDAT", shortIdat, ""},
+        {"cut short inside IDAT", good.substr(0, idat + 40), "Read Error"},
+        {"cut after the signature", good.substr(0, 12), "Read Error"},
+        {"bad bit depth", badDepth, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("bad.png");
+        WriteFileBytes(path, c.bytes);
+        CPngImage png(path);
+        try {
+            png.ReadImage();
+            FAIL() << "no exception";
+        } catch (const CPngImage::CPngLibException& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << e.what();
+            EXPECT_STRNE("", e.what());
+        }
+    }
+}
+
+TEST(PngImage, HugeDeclaredSizeIsRefusedBeforeDecoding)
+{
+    CTempDir dir;
+    std::string png = EncodePng(MakeRgba(1, 1, {1, 2, 3, 4}));
+    const std::string::size_type ihdr = FindChunk(png, "IHDR");
+    PutBigEndian32(png, ihdr + 8, 1000000);
+    PutBigEndian32(png, ihdr + 12, 1000000);
+    FixChunkCrc(png, ihdr);
+    WriteFileBytes(dir.File("huge.png"), png);
+    CPngImage image(dir.File("huge.png"));
+    EXPECT_THROW(image.ReadImage(), std::bad_alloc);
+}
+
+}  // namespace

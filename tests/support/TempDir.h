@@ -1,0 +1,22 @@
+// A fresh directory under the system's temporary folder, removed with all it
+// holds when the object goes away.
+#pragma once
+
+#include <string>
+
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    /// Path() + "/" + name.
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+bool FileExists(const std::string& path);
