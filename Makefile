@@ -30,3 +30,6 @@ install: build
 
 clean:
 	rm -rf $(BUILD)
+
+bench:
+	python3 bench/run.py

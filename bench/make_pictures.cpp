@@ -1,0 +1,97 @@
+// Writes the benchmark's pictures into a folder: pictures with noise and
+// gradients, so that they do not compress to nothing.
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::uint32_t g_seed = 12345;
+
+std::uint8_t Noise()
+{
+    g_seed = g_seed * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(g_seed >> 24);
+}
+
+bool Write(const std::string& path, int width, int height, int colourType, int channels,
+           std::uint8_t (*sample)(int x, int y, int c))
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette(256);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < 256; ++i)
+            palette[static_cast<std::size_t>(i)] = png_color{static_cast<png_byte>(i), static_cast<png_byte>(255 - i),
+                                                             static_cast<png_byte>(i * 7)};
+        png_set_PLTE(png, info, palette.data(), 256);
+    }
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[static_cast<std::size_t>(x) * channels + c] = sample(x, y, c);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// Gradients with a little noise on top, and alpha in bands.
+std::uint8_t Rgba(int x, int y, int c)
+{
+    if (c == 3)
+        return static_cast<std::uint8_t>(((x / 64 + y / 64) % 3) * 120 + (Noise() & 15));
+    const int gradient = c == 0 ? x : c == 1 ? y : x + y;
+    return static_cast<std::uint8_t>((gradient >> 4) + (Noise() & 63));
+}
+
+std::uint8_t Grey(int x, int y, int)
+{
+    return static_cast<std::uint8_t>(((x ^ y) >> 5) + (Noise() & 31));
+}
+
+std::uint8_t Index(int x, int y, int)
+{
+    return static_cast<std::uint8_t>((x >> 4) + (y >> 4) + (Noise() & 7));
+}
+
+std::uint8_t Sprite(int x, int y, int c)
+{
+    const bool on = ((x - 8) * (x - 8) + (y - 8) * (y - 8)) < 40;
+    return c == 3 ? (on ? 255 : 0) : static_cast<std::uint8_t>(on ? 255 - x * 8 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s folder\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const bool ok = Write(dir + "/sprite16.png", 16, 16, PNG_COLOR_TYPE_RGB_ALPHA, 4, Sprite) &&
+                    Write(dir + "/screen256x192.png", 256, 192, PNG_COLOR_TYPE_RGB, 3, Rgba) &&
+                    Write(dir + "/rgba4096.png", 4096, 4096, PNG_COLOR_TYPE_RGB_ALPHA, 4, Rgba) &&
+                    Write(dir + "/grey8192.png", 8192, 8192, PNG_COLOR_TYPE_GRAY, 1, Grey) &&
+                    Write(dir + "/palette4096.png", 4096, 4096, PNG_COLOR_TYPE_PALETTE, 1, Index);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Benchmark: builds bitloom in Release mode, makes the benchmark pictures and
+times, side by side, bitloom converting each picture against a program that
+only decodes it with libpng. Prints per case the median wall time of both
+(runs alternated in pairs), their ratio, and bitloom's peak resident memory
+next to the bytes of the decoded picture plus the region raster.
+
+    python3 bench/run.py [--runs N] [--build DIR]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# name, file, width, height, decoded bytes per pixel, extra bitloom switches
+CASES = [
+    ("sprite 16x16 RGBA", "sprite16.png", 16, 16, 4, []),
+    ("screen 256x192 RGB", "screen256x192.png", 256, 192, 3, []),
+    ("RGBA 4096x4096", "rgba4096.png", 4096, 4096, 4, []),
+    ("RGBA 4096x4096 -otxt", "rgba4096.png", 4096, 4096, 4, ["-otxt"]),
+    ("grey 8192x8192", "grey8192.png", 8192, 8192, 1, []),
+    ("palette 4096x4096", "palette4096.png", 4096, 4096, 3, []),
+]
+
+
+def run_once(argv):
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    if status != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(argv), err))
+    return wall, usage.ru_maxrss * 1024
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--only", default="", help="run only cases whose name contains this text")
+    args = parser.parse_args()
+
+    subprocess.check_call(["cmake", "-S", ROOT, "-B", args.build, "-DCMAKE_BUILD_TYPE=Release",
+                           "-DBUILD_TESTING=OFF", "-DBITLOOM_BENCH=ON"], stdout=subprocess.DEVNULL)
+    subprocess.check_call(["cmake", "--build", args.build, "-j", str(os.cpu_count() or 2)],
+                          stdout=subprocess.DEVNULL)
+    bitloom = os.path.join(args.build, "bitloom")
+    decode = os.path.join(args.build, "bench", "bench_decode_only")
+    pictures = os.path.join(args.build, "bench-pictures")
+    os.makedirs(pictures, exist_ok=True)
+    if not os.path.exists(os.path.join(pictures, "palette4096.png")):
+        subprocess.check_call([os.path.join(args.build, "bench", "bench_make_pictures"), pictures])
+    out = os.path.join(pictures, "out.bin")
+
+    print("%-22s %10s %10s %7s %10s %10s %6s" % ("case", "decode ms", "bitloom ms", "ratio",
+                                                  "peak MiB", "need MiB", "mem x"))
+    for name, file, width, height, bpp, switches in CASES:
+        if args.only and args.only not in name:
+            continue
+        path = os.path.join(pictures, file)
+        decode_times, convert_times, peaks = [], [], []
+        for _ in range(args.runs):
+            decode_times.append(run_once([decode, path])[0])
+            wall, peak = run_once([bitloom, "-ss"] + switches + [path, out])
+            convert_times.append(wall)
+            peaks.append(peak)
+        d = statistics.median(decode_times)
+        c = statistics.median(convert_times)
+        need = width * height * bpp + width * height * 4
+        peak = max(peaks)
+        print("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %6.2f" % (
+            name, d * 1000, c * 1000, c / d, peak / 2**20, need / 2**20, peak / need))
+    os.remove(out) if os.path.exists(out) else None
+
+
+if __name__ == "__main__":
+    main()
