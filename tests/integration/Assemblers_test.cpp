@@ -1,0 +1,130 @@
+// The text output read by real Z80 assemblers: for each form, the assembled
+// text must be byte for byte the binary output of the same conversion.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+#include "support/TestPng.h"
+
+namespace {
+
+struct SAssembler {
+    const char* name;
+    // Shell command that assembles IN into OUT.
+    std::string (*command)(const std::string& in, const std::string& out);
+    std::vector<std::string> hexPrefixes;  // the hex forms this assembler reads
+};
+
+const SAssembler kAssemblers[] = {
+    {"pasmo", [](const std::string& in, const std::string& out) { return "pasmo " + in + " " + out; },
+     {"$", "0x", "#", "&", "&h"}},
+    {"z80asm", [](const std::string& in, const std::string& out) { return "z80asm -o " + out + " " + in; },
+     {"$", "0x", "&h"}},
+};
+
+// Where an assembler is missing its checks are skipped, except in CI, which
+// installs both and must not pass without them.
+bool Available(const SAssembler& assembler)
+{
+    if (std::system(("command -v " + std::string(assembler.name) + " >/dev/null 2>&1").c_str()) == 0)
+        return true;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true")
+        ADD_FAILURE() << assembler.name << " is not installed";
+    return false;
+}
+
+// A picture with every kind of pixel: light and dark, opaque and see-through,
+// and a width that leaves padding bits.
+std::string Picture(int width, int height)
+{
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t seed = 99;
+    for (int i = 0; i < width * height; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint8_t v = static_cast<std::uint8_t>(seed >> 16);
+        rgba.insert(rgba.end(), {v, static_cast<std::uint8_t>(v * 3), static_cast<std::uint8_t>(seed >> 8),
+                                 static_cast<std::uint8_t>((seed >> 24) & 0x81 ? 255 : 0)});
+    }
+    return EncodePng(MakeRgba(width, height, rgba));
+}
+
+class Assemblers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFileBytes(m_dir.File("small.png"), Picture(21, 5));
+        WriteFileBytes(m_dir.File("wide.png"), Picture(256, 4));
+    }
+
+    // Converts twice (text and binary), assembles the text and compares.
+    void Check(const SAssembler& assembler, const std::string& picture, std::vector<std::string> switches)
+    {
+        std::string trace = std::string(assembler.name) + " " + picture;
+        for (const std::string& s : switches)
+            trace += " " + s;
+        SCOPED_TRACE(trace);
+        std::vector<std::string> text = switches;
+        text.insert(text.end(), {"-ss", "-otxt", picture, "out.asm"});
+        std::vector<std::string> binary = switches;
+        binary.insert(binary.end(), {"-ss", "-obin", picture, "out.bin"});
+        ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
+        ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
+        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
+                                    assembler.command("out.asm", "asm.bin") + " >asm.log 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << ReadFileBytes(m_dir.File("asm.log"))
+                                                  << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
+        EXPECT_EQ(ReadFileBytes(m_dir.File("out.bin")), ReadFileBytes(m_dir.File("asm.bin")));
+    }
+
+    CTempDir m_dir;
+};
+
+TEST_F(Assemblers, EveryMaskFormatInDecimalAndHex)
+{
+    for (const SAssembler& a : kAssemblers) {
+        if (!Available(a))
+            continue;
+        for (const char* mask : {"b", "m", "mb", "bm", "mmbb", "bbmm"}) {
+            Check(a, "small.png", {std::string("-mask=") + mask});
+            Check(a, "small.png", {std::string("-mask=") + mask, "-ohex"});
+        }
+        Check(a, "small.png", {"-mask=mb", "-usd", "-zz", "-rtl"});
+    }
+}
+
+TEST_F(Assemblers, HexPrefixesEachAssemblerReads)
+{
+    for (const SAssembler& a : kAssemblers) {
+        if (!Available(a))
+            continue;
+        for (const std::string& prefix : a.hexPrefixes)
+            Check(a, "small.png", {"-mask=bm", "-ohex=" + prefix});
+    }
+}
+
+TEST_F(Assemblers, LeadTexts)
+{
+    for (const SAssembler& a : kAssemblers) {
+        if (!Available(a))
+            continue;
+        for (const char* lead : {"-odb=db ", "-odb=defb", "-odb=DEFB ", "-odb=\\tdb", "-odb=\\tdefb\\t", "-odb=defm"})
+            Check(a, "small.png", {"-mask=mmbb", lead});
+    }
+}
+
+TEST_F(Assemblers, WidePictureWith32BytesToALine)
+{
+    for (const SAssembler& a : kAssemblers) {
+        if (!Available(a))
+            continue;
+        Check(a, "wide.png", {});
+        Check(a, "wide.png", {"-ohex", "-mask=bm"});
+    }
+}
+
+}  // namespace
