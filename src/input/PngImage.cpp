@@ -1,5 +1,6 @@
 #include "input/PngImage.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <sstream>
@@ -141,6 +142,47 @@ void CPngImage::ReadImage()
     m_width = static_cast<std::int32_t>(png_get_image_width(m_png, m_info));
     m_height = static_cast<std::int32_t>(png_get_image_height(m_png, m_info));
     m_rows = png_get_rows(m_png, m_info);
+}
+
+void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CRGBAPixel* out) const
+{
+    CRGBAPixel outside;
+    outside.a = 255;
+    if (y < 0 || y >= m_height) {
+        std::fill(out, out + count, outside);
+        return;
+    }
+    // Columns [begin, end) of out lie on the picture; the rest is outside.
+    const std::int64_t begin = std::min<std::int64_t>(count, std::max<std::int64_t>(0, -x));
+    const std::int64_t end = std::max(begin, std::min<std::int64_t>(count, m_width - x));
+    std::fill(out, out + begin, outside);
+    std::fill(out + end, out + count, outside);
+    if (begin == end)
+        return;
+
+    const png_byte* p = m_rows[y] + static_cast<std::size_t>(x + begin) * static_cast<std::size_t>(m_channels);
+    CRGBAPixel* o = out + begin;
+    CRGBAPixel* const stop = out + end;
+    switch (m_colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+        for (; o != stop; ++o, p += 1)
+            *o = CRGBAPixel{p[0], p[0], p[0], 0};
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        for (; o != stop; ++o, p += 3)
+            *o = CRGBAPixel{p[0], p[1], p[2], 0};
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        for (; o != stop; ++o, p += 2)
+            *o = CRGBAPixel{p[0], p[0], p[0], p[1]};
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        std::memcpy(o, p, static_cast<std::size_t>(stop - o) * sizeof(CRGBAPixel));
+        break;
+    default:
+        std::fill(o, stop, CRGBAPixel{});
+        break;
+    }
 }
 
 void CPngImage::Close()

@@ -80,6 +80,11 @@ public:
         return pixel;
     }
 
+    /// Fills out[0..count) with the pixels at columns x, x+1, ... of row y, as
+    /// GetPixel would answer them. Positions are taken in 64 bits, so an
+    /// origin near the int limits lands outside instead of wrapping around.
+    void GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CRGBAPixel* out) const;
+
 private:
     /// Refuses, before libpng allocates them, decoded rows that the header
     /// declares too large for physical memory.

@@ -1,12 +1,13 @@
 // The raster the converter reads: a width-by-height rectangle of RGBA pixels,
-// filled once from a decoded PNG region. The image owns its pixel storage;
-// references returned by At() stay valid while the image lives.
+// filled once from a decoded PNG region. The image owns its pixel storage, one
+// block of rows, top row first; references returned by At() stay valid while
+// the image lives.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include "common/PageBuffer.h"
 
 class CPngImage;
 
@@ -19,6 +20,7 @@ struct CRGBAPixel {
     std::uint8_t b = 0;
     std::uint8_t a = 0;
 };
+static_assert(sizeof(CRGBAPixel) == 4, "a pixel is four bytes, red first, so RGBA rows copy as they are");
 
 class CRGBAImage {
 public:
@@ -39,7 +41,12 @@ public:
     virtual ~CRGBAImage();
 
     /// The pixel at row, column (row first). Throws CExBoundsViolation.
-    CRGBAPixel& At(std::uint32_t row, std::uint32_t column);
+    CRGBAPixel& At(std::uint32_t row, std::uint32_t column)
+    {
+        if (row < static_cast<std::uint32_t>(m_height) && column < static_cast<std::uint32_t>(m_width))
+            return m_pixels[static_cast<std::size_t>(row) * static_cast<std::uint32_t>(m_width) + column];
+        ThrowBoundsViolation(row, column);
+    }
 
     /// Overwrites every pixel with the PNG's pixel at (x + column, y + row);
     /// positions outside the PNG become opaque black.
@@ -49,7 +56,10 @@ public:
     std::int32_t GetHeight() const { return m_height; }
 
 private:
+    [[noreturn]] static void ThrowBoundsViolation(std::uint32_t row, std::uint32_t column);
+
     std::int32_t m_width;
     std::int32_t m_height;
-    std::vector<std::vector<CRGBAPixel>> m_rows;
+    CPageBuffer m_storage;   ///< zero-filled, so every pixel starts as (0,0,0,0)
+    CRGBAPixel* m_pixels;    ///< m_storage as pixels, row after row
 };

@@ -29,50 +29,71 @@ CZxImage::CZxImage(int width, int height)
 
 CZxImage::~CZxImage() = default;
 
-void CZxImage::Convert(CRGBAImage& source)
+namespace {
+
+struct SBits {
+    unsigned image;
+    unsigned mask;
+};
+
+// The bitmap and mask bits of `count` pixels (1 to 8) of one byte, the first
+// pixel in bit 7. Columns past `count` are padding: bitmap 0, mask 1.
+template <bool kUseKey>
+SBits PackByte(const CRGBAPixel* p, int count, int brightLimit, int alphaLimit, const std::uint8_t* key)
 {
-    // Columns at or past the source's width are the padding bits of the last
-    // byte. They are recognised by comparing with the width rather than by
-    // letting At() throw for each of them.
-    const std::uint32_t width = static_cast<std::uint32_t>(source.GetWidth());
-    const int brightLimit = m_imageThreshold * 10;  // (3r + 6g + b) / 10 >= t  <=>  3r + 6g + b >= 10t
-    for (int j = 0; j < m_height; ++j) {
-        std::uint8_t* imageRow = m_image[static_cast<std::size_t>(j)].data();
-        std::uint8_t* maskRow = m_mask[static_cast<std::size_t>(j)].data();
-        for (int i = 0; i < m_bytesPerRow; ++i) {
-            unsigned imageByte = 0;
-            unsigned maskByte = 0;
-            for (int k = 0; k < 8; ++k) {
-                const unsigned bit = 0x80u >> k;
-                const std::uint32_t x = static_cast<std::uint32_t>(i) * 8 + static_cast<std::uint32_t>(k);
-                if (x >= width) {
-                    maskByte |= bit;
-                    continue;
-                }
-                const CRGBAPixel& p = source.At(static_cast<std::uint32_t>(j), x);
-                bool imageBit = 3 * p.r + 6 * p.g + p.b >= brightLimit;
-                bool maskBit;
-                if (m_useMaskColour) {
-                    maskBit = std::abs(p.r - m_maskColour[0]) < 16 && std::abs(p.g - m_maskColour[1]) < 16 &&
-                              std::abs(p.b - m_maskColour[2]) < 16;
-                    if (maskBit)
-                        imageBit = false;
-                } else {
-                    maskBit = p.a <= m_alphaThreshold;
-                }
-                if (imageBit)
-                    imageByte |= bit;
-                if (maskBit)
-                    maskByte |= bit;
-            }
-            if (m_invertMask)
-                maskByte = ~maskByte & 0xFFu;
-            if (m_invertImage)
-                imageByte = ~imageByte & 0xFFu;
-            imageRow[i] = static_cast<std::uint8_t>(imageRow[i] | imageByte);
-            maskRow[i] = static_cast<std::uint8_t>(maskRow[i] | maskByte);
+    unsigned image = 0;
+    unsigned mask = 0;
+    for (int k = 0; k < count; ++k) {
+        const unsigned bright = 3 * p[k].r + 6 * p[k].g + p[k].b >= brightLimit;
+        unsigned masked;
+        if (kUseKey) {
+            masked = std::abs(p[k].r - key[0]) < 16 && std::abs(p[k].g - key[1]) < 16 &&
+                     std::abs(p[k].b - key[2]) < 16;
+            image |= (bright & ~masked & 1u) << (7 - k);
+        } else {
+            masked = p[k].a <= alphaLimit;
+            image |= bright << (7 - k);
+        }
+        mask |= masked << (7 - k);
+    }
+    mask |= 0xFFu >> count;
+    return {image, mask};
+}
+
+template <bool kUseKey>
+void ConvertRows(CZxImage& zx, CRGBAImage& source)
+{
+    // The source has the width the planes were made for; the columns of the
+    // last byte past that width are padding, found by comparing with the width
+    // rather than by letting At() throw for each of them.
+    const int width = source.GetWidth();
+    const int brightLimit = zx.m_imageThreshold * 10;  // (3r + 6g + b) / 10 >= t  <=>  3r + 6g + b >= 10t
+    for (int j = 0; j < zx.m_height; ++j) {
+        const CRGBAPixel* row = &source.At(static_cast<std::uint32_t>(j), 0);
+        std::uint8_t* imageRow = zx.m_image[static_cast<std::size_t>(j)].data();
+        std::uint8_t* maskRow = zx.m_mask[static_cast<std::size_t>(j)].data();
+        for (int i = 0; i < zx.m_bytesPerRow; ++i) {
+            const int first = 8 * i;
+            const int count = width - first < 8 ? width - first : 8;
+            SBits bits = PackByte<kUseKey>(row + first, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour);
+            if (zx.m_invertMask)
+                bits.mask = ~bits.mask & 0xFFu;
+            if (zx.m_invertImage)
+                bits.image = ~bits.image & 0xFFu;
+            imageRow[i] = static_cast<std::uint8_t>(imageRow[i] | bits.image);
+            maskRow[i] = static_cast<std::uint8_t>(maskRow[i] | bits.mask);
         }
     }
+}
+
+}  // namespace
+
+void CZxImage::Convert(CRGBAImage& source)
+{
+    if (m_useMaskColour)
+        ConvertRows<true>(*this, source);
+    else
+        ConvertRows<false>(*this, source);
 }
 
 void CZxImage::SetLeadText(std::string text)
@@ -109,7 +130,8 @@ namespace {
 // The bytes that one output line takes from a plane position, in order.
 enum class ELine { First, Second };
 
-void WriteLine(std::ostream& out, const CZxImage& image, int row, bool reversed, ELine line)
+// `lineBuffer` is scratch space kept across lines.
+void WriteLine(std::ostream& out, const CZxImage& image, int row, bool reversed, ELine line, std::string& lineBuffer)
 {
     const int n = image.m_bytesPerRow;
     const std::vector<std::uint8_t>& bitmap = image.m_image[static_cast<std::size_t>(row)];
@@ -157,15 +179,18 @@ void WriteLine(std::ostream& out, const CZxImage& image, int row, bool reversed,
         return;
     }
 
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(second != nullptr ? 2 * n : n));
+    if (second == nullptr && !reversed) {
+        out.write(reinterpret_cast<const char*>(first->data()), n);
+        return;
+    }
+    lineBuffer.clear();
     for (int t = 0; t < n; ++t) {
         const std::size_t p = static_cast<std::size_t>(reversed ? n - 1 - t : t);
-        bytes += static_cast<char>((*first)[p]);
+        lineBuffer += static_cast<char>((*first)[p]);
         if (second != nullptr)
-            bytes += static_cast<char>((*second)[p]);
+            lineBuffer += static_cast<char>((*second)[p]);
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(lineBuffer.data(), static_cast<std::streamsize>(lineBuffer.size()));
 }
 
 }  // namespace
@@ -183,12 +208,13 @@ std::ostream& operator<<(std::ostream& out, const CZxImage& image)
         throw CZxImage::CExUnknownMask(std::to_string(image.m_maskFormat));
     }
     const bool twoLines = image.m_maskFormat == MaskImageLines || image.m_maskFormat == ImageMaskLines;
+    std::string lineBuffer;
     for (int pass = 0; pass < h; ++pass) {
         const int row = image.m_upsideDown ? h - 1 - pass : pass;
         const bool reversed = image.m_rightToLeft != (image.m_zigZag && pass % 2 == 1);
-        WriteLine(out, image, row, reversed, ELine::First);
+        WriteLine(out, image, row, reversed, ELine::First, lineBuffer);
         if (twoLines)
-            WriteLine(out, image, row, reversed, ELine::Second);
+            WriteLine(out, image, row, reversed, ELine::Second, lineBuffer);
     }
     return out;
 }

@@ -1,0 +1,24 @@
+// A block of zero-filled memory taken straight from the kernel. Pages are
+// only touched when first written, so a large raster costs no clearing pass,
+// and large blocks ask for transparent huge pages to cut page faults. The
+// object owns the block and returns it on destruction.
+#pragma once
+
+#include <cstddef>
+
+class CPageBuffer {
+public:
+    CPageBuffer() = default;
+    /// Throws std::bad_alloc when the block cannot be had.
+    explicit CPageBuffer(std::size_t bytes);
+    ~CPageBuffer();
+    CPageBuffer(const CPageBuffer&) = delete;
+    CPageBuffer& operator=(const CPageBuffer&) = delete;
+
+    void* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+
+private:
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+};
