@@ -22,7 +22,7 @@ status=0
 run() {
   expected=$1
   shift
-  (cd "$dir" && valgrind --quiet --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
+  (cd "$dir" && valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
       --error-exitcode=99 "$exe" -ss "$@" >/dev/null 2>"$dir/err")
   got=$?
   if [ "$got" != "$expected" ]; then

@@ -163,6 +163,32 @@ void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CR
     const png_byte* p = m_rows[y] + static_cast<std::size_t>(x + begin) * static_cast<std::size_t>(m_channels);
     CRGBAPixel* o = out + begin;
     CRGBAPixel* const stop = out + end;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Whole pixels are built as 32-bit words, red in the low byte, which lets
+    // the compiler widen these loops into vector code.
+    auto store = [](CRGBAPixel* to, std::uint32_t word) { std::memcpy(static_cast<void*>(to), &word, sizeof word); };
+    switch (m_colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+        for (; o != stop; ++o, p += 1)
+            store(o, p[0] * 0x010101u);
+        return;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        for (; o != stop; ++o, p += 2)
+            store(o, p[0] * 0x010101u | static_cast<std::uint32_t>(p[1]) << 24);
+        return;
+    case PNG_COLOR_TYPE_RGB:
+        // Four bytes are read for each pixel but the last, whose fourth byte
+        // may lie past the end of the row.
+        for (; o + 1 < stop; ++o, p += 3) {
+            std::uint32_t word;
+            std::memcpy(&word, p, sizeof word);
+            store(o, word & 0x00FFFFFFu);
+        }
+        break;
+    default:
+        break;
+    }
+#endif
     switch (m_colourType) {
     case PNG_COLOR_TYPE_GRAY:
         for (; o != stop; ++o, p += 1)

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <iomanip>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/MemoryGuard.h"
 #include "input/RGBAImage.h"
 
@@ -38,9 +42,11 @@ struct SBits {
 
 // The bitmap and mask bits of `count` pixels (1 to 8) of one byte, the first
 // pixel in bit 7. Columns past `count` are padding: bitmap 0, mask 1.
-template <bool kUseKey>
+template <bool kUseKey, int kCount>
 SBits PackByte(const CRGBAPixel* p, int count, int brightLimit, int alphaLimit, const std::uint8_t* key)
 {
+    if (kCount != 0)
+        count = kCount;  // a whole byte: a fixed loop the compiler can unroll
     unsigned image = 0;
     unsigned mask = 0;
     for (int k = 0; k < count; ++k) {
@@ -60,6 +66,89 @@ SBits PackByte(const CRGBAPixel* p, int count, int brightLimit, int alphaLimit, 
     return {image, mask};
 }
 
+#ifdef __SSE2__
+// Bit i of a movemask is pixel i; in a plane byte the first pixel is bit 7.
+struct SReverseTable {
+    std::uint8_t value[256];
+    constexpr SReverseTable() : value()
+    {
+        for (int i = 0; i < 256; ++i) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((i >> b) & 1) << (7 - b);
+            value[i] = static_cast<std::uint8_t>(r);
+        }
+    }
+};
+constexpr SReverseTable kReverse;
+
+// The same rule as PackByte for 16 whole pixels at once (two plane bytes).
+template <bool kUseKey>
+SBits Pack16(const CRGBAPixel* p, __m128i brightBelow, __m128i alphaLimit, const __m128i* key)
+{
+    const __m128i* in = reinterpret_cast<const __m128i*>(p);
+    const __m128i v0 = _mm_loadu_si128(in);
+    const __m128i v1 = _mm_loadu_si128(in + 1);
+    const __m128i v2 = _mm_loadu_si128(in + 2);
+    const __m128i v3 = _mm_loadu_si128(in + 3);
+    // Three rounds of byte interleaving turn 16 RGBA pixels into planes.
+    const __m128i t0 = _mm_unpacklo_epi8(v0, v1);
+    const __m128i t1 = _mm_unpackhi_epi8(v0, v1);
+    const __m128i t2 = _mm_unpacklo_epi8(v2, v3);
+    const __m128i t3 = _mm_unpackhi_epi8(v2, v3);
+    const __m128i u0 = _mm_unpacklo_epi8(t0, t1);
+    const __m128i u1 = _mm_unpackhi_epi8(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi8(t2, t3);
+    const __m128i u3 = _mm_unpackhi_epi8(t2, t3);
+    const __m128i w0 = _mm_unpacklo_epi8(u0, u1);
+    const __m128i w1 = _mm_unpackhi_epi8(u0, u1);
+    const __m128i w2 = _mm_unpacklo_epi8(u2, u3);
+    const __m128i w3 = _mm_unpackhi_epi8(u2, u3);
+    const __m128i r = _mm_unpacklo_epi64(w0, w2);
+    const __m128i g = _mm_unpackhi_epi64(w0, w2);
+    const __m128i b = _mm_unpacklo_epi64(w1, w3);
+
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i three = _mm_set1_epi16(3);
+    const __m128i six = _mm_set1_epi16(6);
+    const __m128i sumLo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(r, zero), three),
+                                                      _mm_mullo_epi16(_mm_unpacklo_epi8(g, zero), six)),
+                                        _mm_unpacklo_epi8(b, zero));
+    const __m128i sumHi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(r, zero), three),
+                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(g, zero), six)),
+                                        _mm_unpackhi_epi8(b, zero));
+    unsigned bright = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_cmpgt_epi16(sumLo, brightBelow), _mm_cmpgt_epi16(sumHi, brightBelow))));
+    unsigned masked;
+    if (kUseKey) {
+        const __m128i high = _mm_set1_epi8(static_cast<char>(0xF0));
+        auto close = [&](__m128i c, __m128i k) {
+            const __m128i distance = _mm_or_si128(_mm_subs_epu8(c, k), _mm_subs_epu8(k, c));
+            return _mm_cmpeq_epi8(_mm_and_si128(distance, high), zero);
+        };
+        masked = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(close(r, key[0]), close(g, key[1])), close(b, key[2]))));
+        bright &= ~masked;
+    } else {
+        const __m128i a = _mm_unpackhi_epi64(w1, w3);
+        masked = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, alphaLimit), a)));
+    }
+    return {static_cast<unsigned>(kReverse.value[bright & 0xFF]) | (kReverse.value[bright >> 8] << 8),
+            static_cast<unsigned>(kReverse.value[masked & 0xFF]) | (kReverse.value[masked >> 8] << 8)};
+}
+#endif
+
+// Stores one plane byte of each plane, inverted as the settings ask.
+inline void StoreByte(const CZxImage& zx, std::uint8_t& image, std::uint8_t& mask, SBits bits)
+{
+    if (zx.m_invertMask)
+        bits.mask = ~bits.mask & 0xFFu;
+    if (zx.m_invertImage)
+        bits.image = ~bits.image & 0xFFu;
+    image = static_cast<std::uint8_t>(image | bits.image);
+    mask = static_cast<std::uint8_t>(mask | bits.mask);
+}
+
 template <bool kUseKey>
 void ConvertRows(CZxImage& zx, CRGBAImage& source)
 {
@@ -68,20 +157,36 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
     // rather than by letting At() throw for each of them.
     const int width = source.GetWidth();
     const int brightLimit = zx.m_imageThreshold * 10;  // (3r + 6g + b) / 10 >= t  <=>  3r + 6g + b >= 10t
+#ifdef __SSE2__
+    // 16 pixels at a time while the thresholds fit the vector compares.
+    const bool wide = zx.m_imageThreshold >= 0 && zx.m_imageThreshold <= 255 && zx.m_alphaThreshold >= 0 &&
+                      zx.m_alphaThreshold <= 255;
+    const __m128i brightBelow = _mm_set1_epi16(static_cast<short>(brightLimit - 1));
+    const __m128i alphaLimit = _mm_set1_epi8(static_cast<char>(zx.m_alphaThreshold));
+    const __m128i key[3] = {_mm_set1_epi8(static_cast<char>(zx.m_maskColour[0])),
+                            _mm_set1_epi8(static_cast<char>(zx.m_maskColour[1])),
+                            _mm_set1_epi8(static_cast<char>(zx.m_maskColour[2]))};
+#endif
     for (int j = 0; j < zx.m_height; ++j) {
         const CRGBAPixel* row = &source.At(static_cast<std::uint32_t>(j), 0);
         std::uint8_t* imageRow = zx.m_image[static_cast<std::size_t>(j)].data();
         std::uint8_t* maskRow = zx.m_mask[static_cast<std::size_t>(j)].data();
-        for (int i = 0; i < zx.m_bytesPerRow; ++i) {
+        int i = 0;
+#ifdef __SSE2__
+        for (; wide && 8 * i + 16 <= width; i += 2) {
+            const SBits bits = Pack16<kUseKey>(row + 8 * i, brightBelow, alphaLimit, key);
+            StoreByte(zx, imageRow[i], maskRow[i], {bits.image & 0xFF, bits.mask & 0xFF});
+            StoreByte(zx, imageRow[i + 1], maskRow[i + 1], {bits.image >> 8, bits.mask >> 8});
+        }
+#endif
+        for (; i < zx.m_bytesPerRow; ++i) {
             const int first = 8 * i;
             const int count = width - first < 8 ? width - first : 8;
-            SBits bits = PackByte<kUseKey>(row + first, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour);
-            if (zx.m_invertMask)
-                bits.mask = ~bits.mask & 0xFFu;
-            if (zx.m_invertImage)
-                bits.image = ~bits.image & 0xFFu;
-            imageRow[i] = static_cast<std::uint8_t>(imageRow[i] | bits.image);
-            maskRow[i] = static_cast<std::uint8_t>(maskRow[i] | bits.mask);
+            const SBits bits = count == 8 ? PackByte<kUseKey, 8>(row + first, 8, brightLimit, zx.m_alphaThreshold,
+                                                                 zx.m_maskColour)
+                                          : PackByte<kUseKey, 0>(row + first, count, brightLimit,
+                                                                 zx.m_alphaThreshold, zx.m_maskColour);
+            StoreByte(zx, imageRow[i], maskRow[i], bits);
         }
     }
 }

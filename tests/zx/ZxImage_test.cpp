@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +93,81 @@ TEST(ZxImage, LeftmostPixelIsBitSevenAndNinthPixelStartsByteTwo)
     EXPECT_EQ(0x80, zx.m_image[0][1]);
     EXPECT_EQ(0x00, zx.m_mask[0][0]);
     EXPECT_EQ(0x7F, zx.m_mask[0][1]);
+}
+
+// Every pixel of random pictures against the rule written out plainly, for
+// widths around the 8- and 16-pixel groups the converter packs at a time.
+TEST(ZxImage, ConvertFollowsThePixelRuleOnRandomPictures)
+{
+    std::uint32_t seed = 7;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(seed >> 24);
+    };
+    const std::uint8_t key[3] = {0x80, 0x40, 0xF0};
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 64, 100}) {
+        for (int variant = 0; variant < 8; ++variant) {
+            const bool useKey = variant & 1;
+            const bool invertImage = variant & 2;
+            const bool invertMask = variant & 4;
+            SCOPED_TRACE("width " + std::to_string(width) + " variant " + std::to_string(variant));
+            const int height = 3;
+            CRGBAImage source(width, height);
+            for (int r = 0; r < height; ++r)
+                for (int c = 0; c < width; ++c) {
+                    CRGBAPixel& p = source.At(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
+                    // Values near the thresholds and the key come up often.
+                    const std::uint8_t pick = next();
+                    if (pick < 64) {
+                        p = {static_cast<std::uint8_t>(key[0] + (next() % 33) - 16),
+                             static_cast<std::uint8_t>(key[1] + (next() % 33) - 16),
+                             static_cast<std::uint8_t>(key[2] + (next() % 33) - 16), next()};
+                    } else if (pick < 128) {
+                        const std::uint8_t v = static_cast<std::uint8_t>(126 + next() % 4);
+                        p = {v, v, v, static_cast<std::uint8_t>(126 + next() % 4)};
+                    } else {
+                        p = {next(), next(), next(), next()};
+                    }
+                }
+            CZxImage zx(width, height);
+            zx.m_useMaskColour = useKey;
+            std::copy(key, key + 3, zx.m_maskColour);
+            zx.m_invertImage = invertImage;
+            zx.m_invertMask = invertMask;
+            zx.Convert(source);
+            for (int r = 0; r < height; ++r)
+                for (int byte = 0; byte < zx.m_bytesPerRow; ++byte) {
+                    unsigned image = 0;
+                    unsigned mask = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        const int c = 8 * byte + k;
+                        bool imageBit = false;
+                        bool maskBit = true;
+                        if (c < width) {
+                            const CRGBAPixel& p = source.At(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
+                            imageBit = (3 * p.r + 6 * p.g + p.b) / 10 >= 128;
+                            if (useKey) {
+                                maskBit = std::abs(p.r - key[0]) <= 15 && std::abs(p.g - key[1]) <= 15 &&
+                                          std::abs(p.b - key[2]) <= 15;
+                                imageBit = imageBit && !maskBit;
+                            } else {
+                                maskBit = p.a <= 128;
+                            }
+                        }
+                        image |= static_cast<unsigned>(imageBit) << (7 - k);
+                        mask |= static_cast<unsigned>(maskBit) << (7 - k);
+                    }
+                    if (invertImage)
+                        image ^= 0xFF;
+                    if (invertMask)
+                        mask ^= 0xFF;
+                    ASSERT_EQ(image, zx.m_image[static_cast<std::size_t>(r)][static_cast<std::size_t>(byte)])
+                        << "row " << r << " byte " << byte;
+                    ASSERT_EQ(mask, zx.m_mask[static_cast<std::size_t>(r)][static_cast<std::size_t>(byte)])
+                        << "row " << r << " byte " << byte;
+                }
+        }
+    }
 }
 
 TEST(ZxImage, SetLeadTextRewrites)
