@@ -28,15 +28,24 @@ CASES = [
 
 
 def run_once(argv):
+    """Wall time of one run, in seconds."""
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    if status != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(argv), err))
-    return wall, usage.ru_maxrss * 1024
+    if proc.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(argv), proc.stderr.decode(errors="replace")))
+    return wall
+
+
+def peak_rss(argv):
+    """Peak resident bytes of one run. A child forked from this Python process
+    would report Python's own size, so GNU time, small itself, runs it."""
+    if os.path.exists("/usr/bin/time"):
+        out = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, check=True)
+        return int(out.stderr.decode().strip().splitlines()[-1]) * 1024
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return os.wait4(proc.pid, 0)[2].ru_maxrss * 1024
 
 
 def main():
@@ -58,24 +67,25 @@ def main():
         subprocess.check_call([os.path.join(args.build, "bench", "bench_make_pictures"), pictures])
     out = os.path.join(pictures, "out.bin")
 
-    print("%-22s %10s %10s %7s %10s %10s %6s" % ("case", "decode ms", "bitloom ms", "ratio",
-                                                  "peak MiB", "need MiB", "mem x"))
+    print("%-22s %10s %10s %7s %10s %10s %10s %6s" % ("case", "decode ms", "bitloom ms", "ratio", "peak MiB",
+                                                      "decode MiB", "need MiB", "mem x"))
     for name, file, width, height, bpp, switches in CASES:
         if args.only and args.only not in name:
             continue
         path = os.path.join(pictures, file)
-        decode_times, convert_times, peaks = [], [], []
+        convert = [bitloom, "-ss"] + switches + [path, out]
+        decode_times, convert_times = [], []
         for _ in range(args.runs):
-            decode_times.append(run_once([decode, path])[0])
-            wall, peak = run_once([bitloom, "-ss"] + switches + [path, out])
-            convert_times.append(wall)
-            peaks.append(peak)
+            decode_times.append(run_once([decode, path]))
+            convert_times.append(run_once(convert))
         d = statistics.median(decode_times)
         c = statistics.median(convert_times)
+        # Decoded picture (libpng's rows) plus the RGBA region raster.
         need = width * height * bpp + width * height * 4
-        peak = max(peaks)
-        print("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %6.2f" % (
-            name, d * 1000, c * 1000, c / d, peak / 2**20, need / 2**20, peak / need))
+        peak = peak_rss(convert)
+        decode_peak = peak_rss([decode, path])
+        print("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %10.1f %6.2f" % (
+            name, d * 1000, c * 1000, c / d, peak / 2**20, decode_peak / 2**20, need / 2**20, peak / need))
     os.remove(out) if os.path.exists(out) else None
 
 
