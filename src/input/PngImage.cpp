@@ -31,9 +31,15 @@ std::uint32_t ReadBigEndian32(const unsigned char* p)
 
 void ReadCallback(png_structp png, png_bytep data, png_size_t length)
 {
-    std::istream* stream = static_cast<std::istream*>(png_get_io_ptr(png));
-    stream->read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(length));
-    if (static_cast<png_size_t>(stream->gcount()) != length)
+    CPngImage::SReadSource* source = static_cast<CPngImage::SReadSource*>(png_get_io_ptr(png));
+    const std::size_t fromAhead = std::min(length, source->aheadSize - source->aheadUsed);
+    std::memcpy(data, source->ahead + source->aheadUsed, fromAhead);
+    source->aheadUsed += fromAhead;
+    const std::size_t rest = length - fromAhead;
+    if (rest == 0)
+        return;
+    source->stream->read(reinterpret_cast<char*>(data + fromAhead), static_cast<std::streamsize>(rest));
+    if (static_cast<std::size_t>(source->stream->gcount()) != rest)
         png_error(png, "Read Error");
 }
 
@@ -77,13 +83,14 @@ void CPngImage::CheckDecodedSize()
 {
     // The IHDR chunk follows the signature: length, "IHDR", width, height,
     // bit depth, colour type. Anything malformed is left for libpng to report.
-    unsigned char header[18];
-    const std::streampos start = m_stream.tellg();
-    m_stream.read(reinterpret_cast<char*>(header), sizeof header);
-    const bool complete = static_cast<bool>(m_stream);
-    m_stream.clear();
-    m_stream.seekg(start);
-    if (!complete || std::memcmp(header + 4, "IHDR", 4) != 0)
+    // The bytes are kept for libpng, which reads them first.
+    png_byte* header = m_source.ahead;
+    m_source.stream = &m_stream;
+    m_stream.read(reinterpret_cast<char*>(header), sizeof m_source.ahead);
+    m_source.aheadSize = static_cast<std::size_t>(m_stream.gcount());
+    m_source.aheadUsed = 0;
+    m_stream.clear();  // a short file is libpng's to report
+    if (m_source.aheadSize < sizeof m_source.ahead || std::memcmp(header + 4, "IHDR", 4) != 0)
         return;
     const std::uint32_t width = ReadBigEndian32(header + 8);
     const std::uint32_t height = ReadBigEndian32(header + 12);
@@ -128,7 +135,7 @@ void CPngImage::ReadImage()
         m_png = nullptr;
         throw CPngLibException("png_create_info_struct() failed");
     }
-    png_set_read_fn(m_png, static_cast<std::istream*>(&m_stream), ReadCallback);
+    png_set_read_fn(m_png, &m_source, ReadCallback);
     png_set_sig_bytes(m_png, 8);
 
     if (!DecodeProtected(m_png, m_info)) {

@@ -91,8 +91,21 @@ private:
     void CheckDecodedSize();
     static void ErrorCallback(png_structp png, png_const_charp message);
 
+    /// What libpng reads through ReadCallback: the bytes that CheckDecodedSize
+    /// read ahead, then the rest of the stream. Reading ahead instead of
+    /// seeking back keeps pipes and other unseekable inputs working.
+    struct SReadSource {
+        std::istream* stream = nullptr;
+        png_byte ahead[18] = {};
+        std::size_t aheadSize = 0;
+        std::size_t aheadUsed = 0;
+    };
+
+    friend void ReadCallback(png_structp png, png_bytep data, png_size_t length);
+
     png_bytepp m_rows;
     std::ifstream m_stream;
+    SReadSource m_source;
     std::string m_fileName;
     bool m_isPng;
     png_structp m_png;
@@ -104,5 +117,5 @@ private:
     char m_libError[256];  ///< libpng's last error message, kept across the longjmp
 };
 
-/// libpng's read function: reads from the std::istream given as I/O pointer.
+/// libpng's read function; its I/O pointer is the loader's read source.
 void ReadCallback(png_structp png, png_bytep data, png_size_t length);

@@ -125,6 +125,14 @@ TEST_F(ConversionRun, OutputNamesAndModes)
     EXPECT_EQ(4u, Out("abs.bin").size());
 }
 
+TEST_F(ConversionRun, InputFromAPipe)
+{
+    ASSERT_EQ(0, mkfifo(m_dir.File("pipe.png").c_str(), 0600));
+    SRunResult r = Run({"-ostd", "-otxt", "pipe.png"}, "cat in.png > pipe.png &");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("db 240,64\ndb 129,0\n", r.out);
+}
+
 TEST_F(ConversionRun, StdoutOutputTouchesNoFile)
 {
     WriteFileBytes(m_dir.File("keep.bin"), "keep");
