@@ -232,7 +232,7 @@ std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
 
 namespace {
 
-// The bytes that one output line takes from a plane position, in order.
+// Which line of a pixel row is being written; "mmbb" and "bbmm" write two.
 enum class ELine { First, Second };
 
 // `lineBuffer` is scratch space kept across lines.
