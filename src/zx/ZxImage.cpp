@@ -221,13 +221,42 @@ void CZxImage::SetHexOutput(bool hex, std::string prefix)
     m_hexPrefix = std::move(prefix);
 }
 
+namespace {
+
+// Appends one value as WriteValue writes it: decimal without padding, or the
+// hex prefix and exactly two lower-case digits. Values are plane bytes, 0..255.
+void AppendValue(std::string& text, const CZxImage& image, int value)
+{
+    static const char kHex[] = "0123456789abcdef";
+    const unsigned v = static_cast<unsigned>(value) & 0xFFu;
+    if (image.m_hexOutput) {
+        text += image.m_hexPrefix;
+        text += kHex[v >> 4];
+        text += kHex[v & 15];
+        return;
+    }
+    if (v >= 100)
+        text += static_cast<char>('0' + v / 100);
+    if (v >= 10)
+        text += static_cast<char>('0' + v / 10 % 10);
+    text += static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
 std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
 {
-    if (image.m_hexOutput)
-        out << image.m_hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value;
-    else
-        out << std::dec << value;
-    return out;
+    if (value < 0 || value > 255) {
+        // Not a plane byte: the stream's own number formatting handles it.
+        if (image.m_hexOutput)
+            out << image.m_hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value << std::dec;
+        else
+            out << std::dec << value;
+        return out;
+    }
+    std::string text;
+    AppendValue(text, image, value);
+    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 namespace {
@@ -268,18 +297,21 @@ void WriteLine(std::ostream& out, const CZxImage& image, int row, bool reversed,
     }
 
     if (image.m_textOutput) {
-        out << image.m_leadText;
+        // The line is built whole and written at once; each value is formed
+        // exactly as WriteValue forms it.
+        lineBuffer = image.m_leadText;
         for (int t = 0; t < n; ++t) {
             const std::size_t p = static_cast<std::size_t>(reversed ? n - 1 - t : t);
-            WriteValue(out, image, (*first)[p]);
+            AppendValue(lineBuffer, image, (*first)[p]);
             if (second != nullptr) {
-                out << ',';
-                WriteValue(out, image, (*second)[p]);
+                lineBuffer += ',';
+                AppendValue(lineBuffer, image, (*second)[p]);
             }
             if (t + 1 < n)
-                out << ',';
+                lineBuffer += ',';
         }
-        out << '\n';
+        lineBuffer += '\n';
+        out.write(lineBuffer.data(), static_cast<std::streamsize>(lineBuffer.size()));
         out.flush();
         return;
     }

@@ -278,6 +278,28 @@ TEST_F(WriterTest, ValueForms)
     EXPECT_EQ("\tdefb 0x0a,0x00\n\tdefb 0xf0,0x40\n", Write());
 }
 
+TEST(ZxImageWriter, WriteValueForms)
+{
+    CZxImage zx(1, 1);
+    const struct {
+        bool hex;
+        const char* prefix;
+        int value;
+        const char* text;
+    } cases[] = {
+        {false, "$", 0, "0"},   {false, "$", 10, "10"},   {false, "$", 255, "255"}, {false, "$", 99, "99"},
+        {true, "$", 0, "$00"},  {true, "$", 10, "$0a"},   {true, "", 240, "f0"},    {true, "0x", 255, "0xff"},
+        {true, "&h", 16, "&h10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        zx.SetHexOutput(c.hex, c.prefix);
+        std::ostringstream out;
+        WriteValue(out, zx, c.value);
+        EXPECT_EQ(c.text, out.str());
+    }
+}
+
 TEST_F(WriterTest, UnknownMaskFormatStopsBeforeTheFirstItem)
 {
     for (int code : {6, -1, 1000}) {
