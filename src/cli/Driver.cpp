@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <iostream>
 #include <new>
 
@@ -62,6 +63,10 @@ int Convert(CZxOptions& options)
 
 int BitloomMain(int argc, const char* const argv[])
 {
+    // A reader that goes away (a closed pipe) is a failed write to report,
+    // not a reason to die silently.
+    std::signal(SIGPIPE, SIG_IGN);
+
     CZxOptions options;
     const int badIndex = options.Parse(argc, argv);
 

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -185,6 +187,18 @@ TEST_F(ConversionRun, ClosedStdoutIsAWriteFailure)
     SRunResult r = Run({"-ostd", "in.png"}, "", ">&-");
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error writing standard output\n", r.err);
+}
+
+TEST_F(ConversionRun, ReaderThatGoesAwayIsAWriteFailure)
+{
+    // 1024 by 512 as text is far more than a pipe holds, so the writer meets
+    // the closed pipe whatever the timing.
+    WriteFileBytes(m_dir.File("wide.png"), EncodePng(MakeRgba(1024, 512, std::vector<std::uint8_t>(1024 * 512 * 4, 7))));
+    const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && (" + ShellQuote(BITLOOM_EXE) +
+                                " -ostd -otxt wide.png 2>err; echo $? >status) | true";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    EXPECT_EQ("2\n", Out("status"));
+    EXPECT_EQ("Error writing standard output\n", Out("err"));
 }
 
 // A 256 by 64 picture gives 2048 bytes, past a 1 KiB file-size limit.
