@@ -4,8 +4,10 @@
 // must leave no output file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,12 +102,19 @@ void ConvertThroughExecutable(const CTempDir& dir, const std::string& bytes, std
     }
     EXPECT_EQ(2, r.status);
     EXPECT_EQ(0u, r.out.size());
-    // libpng warnings may precede it; the failure itself is the last line.
+    // libpng's warnings may precede it; the failure itself is one line, the last.
     ASSERT_FALSE(r.err.empty());
     EXPECT_EQ('\n', r.err.back());
-    const std::string::size_type start = r.err.rfind('\n', r.err.size() - 2);
-    const std::string last = r.err.substr(start == std::string::npos ? 0 : start + 1);
-    EXPECT_EQ(0u, last.find("Error ")) << r.err;
+    std::istringstream lines(r.err);
+    std::vector<std::string> errors;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 16, "libpng warning: ") != 0)
+            errors.push_back(line);
+    }
+    ASSERT_EQ(1u, errors.size()) << r.err;
+    EXPECT_EQ(0u, errors[0].find("Error ")) << r.err;
+    const std::string last = errors[0] + "\n";
+    EXPECT_EQ(last, r.err.substr(r.err.size() - std::min(r.err.size(), last.size()))) << "the error comes last";
     EXPECT_FALSE(FileExists(dir.File("damaged.bin")));
 }
 
