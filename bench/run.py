@@ -67,6 +67,13 @@ def main():
         subprocess.check_call([os.path.join(args.build, "bench", "bench_make_pictures"), pictures])
     out = os.path.join(pictures, "out.bin")
 
+    fresh = os.path.join(args.build, "bench", "bench_fresh_pages")
+
+    def fresh_pages():
+        times = [float(subprocess.check_output([fresh, "256"]).decode()) for _ in range(5)]
+        return "%.0f ms (min %.0f, max %.0f)" % (statistics.median(times), min(times), max(times))
+
+    print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())
     print("%-22s %10s %10s %7s %10s %10s %10s %6s" % ("case", "decode ms", "bitloom ms", "ratio", "peak MiB",
                                                       "decode MiB", "need MiB", "mem x"))
     for name, file, width, height, bpp, switches in CASES:
@@ -86,7 +93,9 @@ def main():
         decode_peak = peak_rss([decode, path])
         print("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %10.1f %6.2f" % (
             name, d * 1000, c * 1000, c / d, peak / 2**20, decode_peak / 2**20, need / 2**20, peak / need))
-    os.remove(out) if os.path.exists(out) else None
+    print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())
+    if os.path.exists(out):
+        os.remove(out)
 
 
 if __name__ == "__main__":
