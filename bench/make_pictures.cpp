@@ -37,8 +37,8 @@ bool Write(const std::string& path, int width, int height, int colourType, int c
     std::vector<png_color> palette(256);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < 256; ++i)
-            palette[static_cast<std::size_t>(i)] = png_color{static_cast<png_byte>(i), static_cast<png_byte>(255 - i),
-                                                             static_cast<png_byte>(i * 7)};
+            palette[static_cast<std::size_t>(i)] =
+                png_color{static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 7)};
         png_set_PLTE(png, info, palette.data(), 256);
     }
     png_write_info(png, info);

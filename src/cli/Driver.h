@@ -5,9 +5,9 @@
 
 /// Exit statuses of the program.
 enum ExitStatus : int {
-    ExitOk = 0,              ///< converted, or usage/version shown
-    ExitBadArgument = 1,     ///< an argument was rejected
-    ExitConversionFailed = 2 ///< the conversion failed; one error line was printed
+    ExitOk = 0,               ///< converted, or usage/version shown
+    ExitBadArgument = 1,      ///< an argument was rejected
+    ExitConversionFailed = 2  ///< the conversion failed; one error line was printed
 };
 
 /// Everything main() does; returns the exit status.

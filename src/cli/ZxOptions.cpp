@@ -17,19 +17,22 @@ const SSwitch kSwitches[] = {
     {"h", false, [](CZxOptions& o, const std::string&) { o.m_help = true; }},
     {"ss", false, [](CZxOptions& o, const std::string&) { o.m_silent = true; }},
     {"ver", false, [](CZxOptions& o, const std::string&) { o.m_version = true; }},
-    {"pos=", true, [](CZxOptions& o, const std::string& v) {
+    {"pos=", true,
+     [](CZxOptions& o, const std::string& v) {
          std::pair<int, int> xy = o.ParseXY(v);
          o.m_posX = xy.first;
          o.m_posY = xy.second;
      }},
-    {"size=", true, [](CZxOptions& o, const std::string& v) {
+    {"size=", true,
+     [](CZxOptions& o, const std::string& v) {
          std::pair<int, int> xy = o.ParseXY(v);
          o.m_sizeX = xy.first;
          o.m_sizeY = xy.second;
      }},
     {"imask", false, [](CZxOptions& o, const std::string&) { o.m_invertMask = true; }},
     {"mask=", true, [](CZxOptions& o, const std::string& v) { o.m_maskFormat = o.ParseMaskFormat(v); }},
-    {"ostd", false, [](CZxOptions& o, const std::string&) {
+    {"ostd", false,
+     [](CZxOptions& o, const std::string&) {
          o.m_silent = true;
          o.m_toStdout = true;
      }},
@@ -44,7 +47,8 @@ const SSwitch kSwitches[] = {
     {"odb=", true, [](CZxOptions& o, const std::string& v) { o.m_leadText = v; }},
     {"oapp", false, [](CZxOptions& o, const std::string&) { o.m_append = true; }},
     {"ohex", false, [](CZxOptions& o, const std::string&) { o.m_hexOutput = true; }},
-    {"ohex=", true, [](CZxOptions& o, const std::string& v) {
+    {"ohex=", true,
+     [](CZxOptions& o, const std::string& v) {
          o.m_hexOutput = true;
          o.m_hexPrefix = v;
      }},

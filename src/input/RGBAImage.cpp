@@ -16,8 +16,7 @@ std::size_t CheckedBytes(std::int32_t width, std::int32_t height)
         message << "(" << width << "," << height << ")";
         throw CRGBAImage::CExBadSize(message.str());
     }
-    CMemoryGuard::Require(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height),
-                          sizeof(CRGBAPixel));
+    CMemoryGuard::Require(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height), sizeof(CRGBAPixel));
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(CRGBAPixel);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
 #include "common/PageBuffer.h"
 
 class CPngImage;
@@ -39,6 +40,8 @@ public:
     /// when the raster cannot fit in physical memory.
     CRGBAImage(std::int32_t width, std::int32_t height);
     virtual ~CRGBAImage();
+    CRGBAImage(const CRGBAImage&) = delete;
+    CRGBAImage& operator=(const CRGBAImage&) = delete;
 
     /// The pixel at row, column (row first). Throws CExBoundsViolation.
     CRGBAPixel& At(std::uint32_t row, std::uint32_t column)
@@ -60,6 +63,6 @@ private:
 
     std::int32_t m_width;
     std::int32_t m_height;
-    CPageBuffer m_storage;   ///< zero-filled, so every pixel starts as (0,0,0,0)
-    CRGBAPixel* m_pixels;    ///< m_storage as pixels, row after row
+    CPageBuffer m_storage;  ///< zero-filled, so every pixel starts as (0,0,0,0)
+    CRGBAPixel* m_pixels;   ///< m_storage as pixels, row after row
 };

@@ -27,8 +27,10 @@ CZxImage::CZxImage(int width, int height)
       m_height(height)
 {
     CMemoryGuard::Require(static_cast<std::uint64_t>(m_height) * 2, static_cast<std::uint64_t>(m_bytesPerRow));
-    m_image.assign(static_cast<std::size_t>(m_height), std::vector<std::uint8_t>(static_cast<std::size_t>(m_bytesPerRow)));
-    m_mask.assign(static_cast<std::size_t>(m_height), std::vector<std::uint8_t>(static_cast<std::size_t>(m_bytesPerRow)));
+    m_image.assign(static_cast<std::size_t>(m_height),
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(m_bytesPerRow)));
+    m_mask.assign(static_cast<std::size_t>(m_height),
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(m_bytesPerRow)));
 }
 
 CZxImage::~CZxImage() = default;
@@ -53,8 +55,7 @@ SBits PackByte(const CRGBAPixel* p, int count, int brightLimit, int alphaLimit, 
         const unsigned bright = 3 * p[k].r + 6 * p[k].g + p[k].b >= brightLimit;
         unsigned masked;
         if (kUseKey) {
-            masked = std::abs(p[k].r - key[0]) < 16 && std::abs(p[k].g - key[1]) < 16 &&
-                     std::abs(p[k].b - key[2]) < 16;
+            masked = std::abs(p[k].r - key[0]) < 16 && std::abs(p[k].g - key[1]) < 16 && std::abs(p[k].b - key[2]) < 16;
             image |= (bright & ~masked & 1u) << (7 - k);
         } else {
             masked = p[k].a <= alphaLimit;
@@ -117,8 +118,8 @@ SBits Pack16(const CRGBAPixel* p, __m128i brightBelow, __m128i alphaLimit, const
     const __m128i sumHi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(r, zero), three),
                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(g, zero), six)),
                                         _mm_unpackhi_epi8(b, zero));
-    unsigned bright = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_packs_epi16(_mm_cmpgt_epi16(sumLo, brightBelow), _mm_cmpgt_epi16(sumHi, brightBelow))));
+    unsigned bright = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpgt_epi16(sumLo, brightBelow), _mm_cmpgt_epi16(sumHi, brightBelow))));
     unsigned masked;
     if (kUseKey) {
         const __m128i high = _mm_set1_epi8(static_cast<char>(0xF0));
@@ -182,10 +183,10 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
         for (; i < zx.m_bytesPerRow; ++i) {
             const int first = 8 * i;
             const int count = width - first < 8 ? width - first : 8;
-            const SBits bits = count == 8 ? PackByte<kUseKey, 8>(row + first, 8, brightLimit, zx.m_alphaThreshold,
-                                                                 zx.m_maskColour)
-                                          : PackByte<kUseKey, 0>(row + first, count, brightLimit,
-                                                                 zx.m_alphaThreshold, zx.m_maskColour);
+            const SBits bits =
+                count == 8
+                    ? PackByte<kUseKey, 8>(row + first, 8, brightLimit, zx.m_alphaThreshold, zx.m_maskColour)
+                    : PackByte<kUseKey, 0>(row + first, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour);
             StoreByte(zx, imageRow[i], maskRow[i], bits);
         }
     }

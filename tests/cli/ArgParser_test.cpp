@@ -35,8 +35,12 @@ TEST(ArgParser, ProgramNameIsTextAfterLastSlashOrBackslash)
         const char* argv0;
         const char* name;
     } cases[] = {
-        {"C:\\bin\\tool.exe", "tool.exe"}, {"a/b\\prog", "prog"}, {"prog", "prog"},
-        {"/usr/bin/", ""},                 {"", ""},              {"a\\b/c", "c"},
+        {"C:\\bin\\tool.exe", "tool.exe"},
+        {"a/b\\prog", "prog"},
+        {"prog", "prog"},
+        {"/usr/bin/", ""},
+        {"", ""},
+        {"a\\b/c", "c"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argv0);
@@ -70,8 +74,8 @@ TEST(ArgParser, BaseHandlerKnowsOnlyExactHelpSwitches)
         const char* arg;
         bool help;
     } cases[] = {
-        {"/h", true},      {"-h", true},       {"/help", true}, {"-help", true}, {"-HELP", false},
-        {"--help", false}, {"help", false},    {"-hx", false},  {"-helpme", false},
+        {"/h", true},      {"-h", true},    {"/help", true}, {"-help", true},    {"-HELP", false},
+        {"--help", false}, {"help", false}, {"-hx", false},  {"-helpme", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arg);

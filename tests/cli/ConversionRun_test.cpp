@@ -193,7 +193,8 @@ TEST_F(ConversionRun, ReaderThatGoesAwayIsAWriteFailure)
 {
     // 1024 by 512 as text is far more than a pipe holds, so the writer meets
     // the closed pipe whatever the timing.
-    WriteFileBytes(m_dir.File("wide.png"), EncodePng(MakeRgba(1024, 512, std::vector<std::uint8_t>(1024 * 512 * 4, 7))));
+    WriteFileBytes(m_dir.File("wide.png"),
+                   EncodePng(MakeRgba(1024, 512, std::vector<std::uint8_t>(1024 * 512 * 4, 7))));
     const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && (" + ShellQuote(BITLOOM_EXE) +
                                 " -ostd -otxt wide.png 2>err; echo $? >status) | true";
     ASSERT_EQ(0, std::system(command.c_str()));

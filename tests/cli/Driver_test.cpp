@@ -45,9 +45,11 @@ TEST(Driver, SilentSwitchDropsOnlyTheBanner)
 TEST(Driver, VersionWinsOverEverythingParsed)
 {
     const std::string buildLinesStart = kBanner + "Built on ";
-    const std::string libraries = "\n\nIncludes the following libraries:\n  libpng v" PNG_LIBPNG_VER_STRING
-                                  "\n  zlib v" ZLIB_VERSION "\n";
-    for (const auto& args : {std::vector<std::string>{"-ver", "-ss"}, {"missing.png", "-ver"}, {"-ver", "-h"},
+    const std::string libraries =
+        "\n\nIncludes the following libraries:\n  libpng v" PNG_LIBPNG_VER_STRING "\n  zlib v" ZLIB_VERSION "\n";
+    for (const auto& args : {std::vector<std::string>{"-ver", "-ss"},
+                             {"missing.png", "-ver"},
+                             {"-ver", "-h"},
                              {"-ostd", "-ver", "a.png", "b", "c"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         SRunResult r = RunBitloom(args);

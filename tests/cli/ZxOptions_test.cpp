@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // Parses "prog" followed by `args`; the result object is kept for inspection.
 int ParseInto(CZxOptions& options, const std::vector<std::string>& args)
 {
@@ -29,8 +28,8 @@ TEST(ZxOptions, DefaultsBeforeAnyArgument)
     EXPECT_EQ(-1, o.m_sizeY);
     EXPECT_EQ(ImageOnly, o.m_maskFormat);
     EXPECT_FALSE(o.m_useMaskColour || o.m_upsideDown || o.m_rightToLeft || o.m_zigZag || o.m_toStdout ||
-                 o.m_textOutput || o.m_silent || o.m_version || o.m_invertImage || o.m_invertMask ||
-                 o.m_append || o.m_hexOutput || o.m_help);
+                 o.m_textOutput || o.m_silent || o.m_version || o.m_invertImage || o.m_invertMask || o.m_append ||
+                 o.m_hexOutput || o.m_help);
     EXPECT_TRUE(o.m_inputFile.empty() && o.m_outputFile.empty());
 }
 
@@ -62,15 +61,42 @@ TEST(ZxOptions, AcceptedSwitchesSetTheirFields)
         {{"-ohex"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix == "$" && !o.m_textOutput); }},
         {{"-ohex="}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix.empty()); }},
         {{"-ohex=0X"}, [](const CZxOptions& o) { EXPECT_EQ("0x", o.m_hexPrefix); }},
-        {{"-pos=-8,16"}, [](const CZxOptions& o) { EXPECT_EQ(-8, o.m_posX); EXPECT_EQ(16, o.m_posY); }},
-        {{"-pos=,"}, [](const CZxOptions& o) { EXPECT_EQ(0, o.m_posX); EXPECT_EQ(0, o.m_posY); }},
-        {{"-pos=3-,4"}, [](const CZxOptions& o) { EXPECT_EQ(3, o.m_posX); EXPECT_EQ(4, o.m_posY); }},
-        {{"-pos=--2,1"}, [](const CZxOptions& o) { EXPECT_EQ(0, o.m_posX); EXPECT_EQ(1, o.m_posY); }},
-        {{"-pos=1,2", "-pos=5,6"}, [](const CZxOptions& o) { EXPECT_EQ(5, o.m_posX); EXPECT_EQ(6, o.m_posY); }},
+        {{"-pos=-8,16"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(-8, o.m_posX);
+             EXPECT_EQ(16, o.m_posY);
+         }},
+        {{"-pos=,"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(0, o.m_posX);
+             EXPECT_EQ(0, o.m_posY);
+         }},
+        {{"-pos=3-,4"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(3, o.m_posX);
+             EXPECT_EQ(4, o.m_posY);
+         }},
+        {{"-pos=--2,1"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(0, o.m_posX);
+             EXPECT_EQ(1, o.m_posY);
+         }},
+        {{"-pos=1,2", "-pos=5,6"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(5, o.m_posX);
+             EXPECT_EQ(6, o.m_posY);
+         }},
         {{"-pos=2147483647,-2147483648"},
-         [](const CZxOptions& o) { EXPECT_EQ(2147483647, o.m_posX); EXPECT_EQ(-2147483647 - 1, o.m_posY); }},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(2147483647, o.m_posX);
+             EXPECT_EQ(-2147483647 - 1, o.m_posY);
+         }},
         {{"-pos=0000000000000000000007,0"}, [](const CZxOptions& o) { EXPECT_EQ(7, o.m_posX); }},
-        {{"-size=0,10"}, [](const CZxOptions& o) { EXPECT_EQ(0, o.m_sizeX); EXPECT_EQ(10, o.m_sizeY); }},
+        {{"-size=0,10"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(0, o.m_sizeX);
+             EXPECT_EQ(10, o.m_sizeY);
+         }},
         {{"-mask=BBMM"}, [](const CZxOptions& o) { EXPECT_EQ(ImageMaskLines, o.m_maskFormat); }},
         {{"-mask=mb"}, [](const CZxOptions& o) { EXPECT_EQ(MaskImageBytes, o.m_maskFormat); }},
         {{"-mask=mmbb"}, [](const CZxOptions& o) { EXPECT_EQ(MaskImageLines, o.m_maskFormat); }},
@@ -83,13 +109,27 @@ TEST(ZxOptions, AcceptedSwitchesSetTheirFields)
              EXPECT_EQ(0x00, o.m_maskColour[3]);
          }},
         {{"a.png", "-otxt", "b.out"},
-         [](const CZxOptions& o) { EXPECT_EQ("a.png", o.m_inputFile); EXPECT_EQ("b.out", o.m_outputFile); }},
-        {{"", "B.png"}, [](const CZxOptions& o) { EXPECT_EQ("B.png", o.m_inputFile); EXPECT_EQ("", o.m_outputFile); }},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("a.png", o.m_inputFile);
+             EXPECT_EQ("b.out", o.m_outputFile);
+         }},
+        {{"", "B.png"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("B.png", o.m_inputFile);
+             EXPECT_EQ("", o.m_outputFile);
+         }},
         // A "/" argument that is no switch is a path, taken whole and as typed.
         {{"/Tmp/In.PNG", "/tmp/out.bin"},
-         [](const CZxOptions& o) { EXPECT_EQ("/Tmp/In.PNG", o.m_inputFile); EXPECT_EQ("/tmp/out.bin", o.m_outputFile); }},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("/Tmp/In.PNG", o.m_inputFile);
+             EXPECT_EQ("/tmp/out.bin", o.m_outputFile);
+         }},
         {{"/"}, [](const CZxOptions& o) { EXPECT_EQ("/", o.m_inputFile); }},
-        {{"/ostd.png"}, [](const CZxOptions& o) { EXPECT_EQ("/ostd.png", o.m_inputFile); EXPECT_FALSE(o.m_toStdout); }},
+        {{"/ostd.png"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("/ostd.png", o.m_inputFile);
+             EXPECT_FALSE(o.m_toStdout);
+         }},
     };
     for (const auto& c : cases) {
         std::string trace;

@@ -32,17 +32,17 @@ struct SFormat {
 };
 
 const SFormat kFormats[] = {
-    {"grey1", PNG_COLOR_TYPE_GRAY, 1, false},       {"grey2", PNG_COLOR_TYPE_GRAY, 2, false},
-    {"grey4", PNG_COLOR_TYPE_GRAY, 4, false},       {"grey8", PNG_COLOR_TYPE_GRAY, 8, false},
-    {"grey16", PNG_COLOR_TYPE_GRAY, 16, false},     {"grey8trns", PNG_COLOR_TYPE_GRAY, 8, true},
-    {"grey2trns", PNG_COLOR_TYPE_GRAY, 2, true},    {"rgb8", PNG_COLOR_TYPE_RGB, 8, false},
-    {"rgb16", PNG_COLOR_TYPE_RGB, 16, false},       {"rgb8trns", PNG_COLOR_TYPE_RGB, 8, true},
-    {"rgb16trns", PNG_COLOR_TYPE_RGB, 16, true},    {"pal1", PNG_COLOR_TYPE_PALETTE, 1, false},
-    {"pal2", PNG_COLOR_TYPE_PALETTE, 2, false},     {"pal4", PNG_COLOR_TYPE_PALETTE, 4, false},
-    {"pal8", PNG_COLOR_TYPE_PALETTE, 8, false},     {"pal1trns", PNG_COLOR_TYPE_PALETTE, 1, true},
-    {"pal4trns", PNG_COLOR_TYPE_PALETTE, 4, true},  {"pal8trns", PNG_COLOR_TYPE_PALETTE, 8, true},
-    {"ga8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},   {"ga16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false},
-    {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false},  {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+    {"grey1", PNG_COLOR_TYPE_GRAY, 1, false},      {"grey2", PNG_COLOR_TYPE_GRAY, 2, false},
+    {"grey4", PNG_COLOR_TYPE_GRAY, 4, false},      {"grey8", PNG_COLOR_TYPE_GRAY, 8, false},
+    {"grey16", PNG_COLOR_TYPE_GRAY, 16, false},    {"grey8trns", PNG_COLOR_TYPE_GRAY, 8, true},
+    {"grey2trns", PNG_COLOR_TYPE_GRAY, 2, true},   {"rgb8", PNG_COLOR_TYPE_RGB, 8, false},
+    {"rgb16", PNG_COLOR_TYPE_RGB, 16, false},      {"rgb8trns", PNG_COLOR_TYPE_RGB, 8, true},
+    {"rgb16trns", PNG_COLOR_TYPE_RGB, 16, true},   {"pal1", PNG_COLOR_TYPE_PALETTE, 1, false},
+    {"pal2", PNG_COLOR_TYPE_PALETTE, 2, false},    {"pal4", PNG_COLOR_TYPE_PALETTE, 4, false},
+    {"pal8", PNG_COLOR_TYPE_PALETTE, 8, false},    {"pal1trns", PNG_COLOR_TYPE_PALETTE, 1, true},
+    {"pal4trns", PNG_COLOR_TYPE_PALETTE, 4, true}, {"pal8trns", PNG_COLOR_TYPE_PALETTE, 8, true},
+    {"ga8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},  {"ga16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false},
+    {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false}, {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
 };
 
 const int kW = 11;  // odd sizes so that every Adam7 pass has ragged edges
@@ -232,8 +232,8 @@ TEST(PngImage, DecodingErrorsCarryLibpngMessage)
     std::string badCrc = good;
     badCrc[ihdr + 8] ^= 0x01;  // width changed, CRC left as it was
     std::string shortIdat = good;
-    const std::string idatData = good.substr(idat + 8, (static_cast<unsigned char>(good[idat + 2]) << 8) |
-                                                           static_cast<unsigned char>(good[idat + 3]));
+    const std::string idatData = good.substr(
+        idat + 8, (static_cast<unsigned char>(good[idat + 2]) << 8) | static_cast<unsigned char>(good[idat + 3]));
     ReplaceChunkData(shortIdat, idat, idatData.substr(0, idatData.size() / 2));
     std::string badDepth = good;
     badDepth[ihdr + 16] = 3;  // RGB at 3 bits per sample does not exist

@@ -38,8 +38,8 @@ std::string SuitePath(const std::string& name)
     return std::string(BITLOOM_PNGSUITE_DIR) + "/" + name;
 }
 
-#define SKIP_WITHOUT_SUITE(files)                                                  \
-    if ((files).empty())                                                           \
+#define SKIP_WITHOUT_SUITE(files) \
+    if ((files).empty())          \
     GTEST_SKIP() << "PngSuite folder not found (set BITLOOM_PNGSUITE_DIR)"
 
 // Every pixel of the picture, row by row.
@@ -67,8 +67,8 @@ TEST(PngSuite, CorruptFilesFailWithTheirKind)
         ++seen;
         SCOPED_TRACE(name);
         // xs*: damaged signature bytes; xcr/xlf: line-end conversion damaged the signature.
-        const bool badSignature = name.compare(0, 2, "xs") == 0 || name.compare(0, 3, "xcr") == 0 ||
-                                  name.compare(0, 3, "xlf") == 0;
+        const bool badSignature =
+            name.compare(0, 2, "xs") == 0 || name.compare(0, 3, "xcr") == 0 || name.compare(0, 3, "xlf") == 0;
         if (badSignature) {
             EXPECT_THROW(CPngImage png(SuitePath(name)), CPngImage::CPngFileException);
             continue;

@@ -20,9 +20,11 @@ struct SAssembler {
 };
 
 const SAssembler kAssemblers[] = {
-    {"pasmo", [](const std::string& in, const std::string& out) { return "pasmo " + in + " " + out; },
+    {"pasmo",
+     [](const std::string& in, const std::string& out) { return "pasmo " + in + " " + out; },
      {"$", "0x", "#", "&", "&h"}},
-    {"z80asm", [](const std::string& in, const std::string& out) { return "z80asm -o " + out + " " + in; },
+    {"z80asm",
+     [](const std::string& in, const std::string& out) { return "z80asm -o " + out + " " + in; },
      {"$", "0x", "&h"}},
 };
 
@@ -76,8 +78,8 @@ protected:
         ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
         const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
                                     assembler.command("out.asm", "asm.bin") + " >asm.log 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str())) << ReadFileBytes(m_dir.File("asm.log"))
-                                                  << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
+        ASSERT_EQ(0, std::system(command.c_str()))
+            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
         EXPECT_EQ(ReadFileBytes(m_dir.File("out.bin")), ReadFileBytes(m_dir.File("asm.bin")));
     }
 

@@ -144,7 +144,8 @@ TEST(ZxImage, ConvertFollowsThePixelRuleOnRandomPictures)
                         bool imageBit = false;
                         bool maskBit = true;
                         if (c < width) {
-                            const CRGBAPixel& p = source.At(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
+                            const CRGBAPixel& p =
+                                source.At(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c));
                             imageBit = (3 * p.r + 6 * p.g + p.b) / 10 >= 128;
                             if (useKey) {
                                 maskBit = std::abs(p.r - key[0]) <= 15 && std::abs(p.g - key[1]) <= 15 &&
@@ -176,9 +177,9 @@ TEST(ZxImage, SetLeadTextRewrites)
         const char* in;
         const char* out;
     } cases[] = {
-        {"db ", "db "},     {"db", "db "},          {"", ""},
-        {"db\\t", "db\t"},  {"\\tdb", "\tdb "},     {"\\tdefb\\tx", "\tdefb\tx "},
-        {"d\\n", "d\\n "},  {"\\\\t", "\\\t"},      {"\t", "\t"},
+        {"db ", "db "},    {"db", "db "},      {"", ""},
+        {"db\\t", "db\t"}, {"\\tdb", "\tdb "}, {"\\tdefb\\tx", "\tdefb\tx "},
+        {"d\\n", "d\\n "}, {"\\\\t", "\\\t"},  {"\t", "\t"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -287,9 +288,9 @@ TEST(ZxImageWriter, WriteValueForms)
         int value;
         const char* text;
     } cases[] = {
-        {false, "$", 0, "0"},   {false, "$", 10, "10"},   {false, "$", 255, "255"}, {false, "$", 99, "99"},
-        {true, "$", 0, "$00"},  {true, "$", 10, "$0a"},   {true, "", 240, "f0"},    {true, "0x", 255, "0xff"},
-        {true, "&h", 16, "&h10"},
+        {false, "$", 0, "0"},   {false, "$", 10, "10"},    {false, "$", 255, "255"},
+        {false, "$", 99, "99"}, {true, "$", 0, "$00"},     {true, "$", 10, "$0a"},
+        {true, "", 240, "f0"},  {true, "0x", 255, "0xff"}, {true, "&h", 16, "&h10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
