@@ -169,12 +169,16 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
                             _mm_set1_epi8(static_cast<char>(zx.m_maskColour[2]))};
 #endif
     for (int j = 0; j < zx.m_height; ++j) {
-        const CRGBAPixel* row = &source.At(static_cast<std::uint32_t>(j), 0);
+        // A source smaller than the planes leaves the rest as padding, as the
+        // bounds check of At() would.
+        const bool rowExists = j < source.GetHeight();
+        const CRGBAPixel* row = rowExists ? &source.At(static_cast<std::uint32_t>(j), 0) : nullptr;
+        const int rowWidth = rowExists ? width : 0;
         std::uint8_t* imageRow = zx.m_image[static_cast<std::size_t>(j)].data();
         std::uint8_t* maskRow = zx.m_mask[static_cast<std::size_t>(j)].data();
         int i = 0;
 #ifdef __SSE2__
-        for (; wide && 8 * i + 16 <= width; i += 2) {
+        for (; wide && 8 * i + 16 <= rowWidth; i += 2) {
             const SBits bits = Pack16<kUseKey>(row + 8 * i, brightBelow, alphaLimit, key);
             StoreByte(zx, imageRow[i], maskRow[i], {bits.image & 0xFF, bits.mask & 0xFF});
             StoreByte(zx, imageRow[i + 1], maskRow[i + 1], {bits.image >> 8, bits.mask >> 8});
@@ -182,7 +186,7 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
 #endif
         for (; i < zx.m_bytesPerRow; ++i) {
             const int first = 8 * i;
-            const int count = width - first < 8 ? width - first : 8;
+            const int count = rowWidth - first >= 8 ? 8 : rowWidth - first > 0 ? rowWidth - first : 0;
             const SBits bits =
                 count == 8
                     ? PackByte<kUseKey, 8>(row + first, 8, brightLimit, zx.m_alphaThreshold, zx.m_maskColour)

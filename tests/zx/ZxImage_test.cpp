@@ -171,6 +171,17 @@ TEST(ZxImage, ConvertFollowsThePixelRuleOnRandomPictures)
     }
 }
 
+TEST(ZxImage, SourceSmallerThanPlanesGivesPadding)
+{
+    CRGBAImage source(3, 1);
+    FillRow(source, 0, {kWhite, kBlack, kBlack});
+    CZxImage zx(20, 2);
+    zx.Convert(source);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x80, 0x00, 0x00}), zx.m_image[0]);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x1F, 0xFF, 0xFF}), zx.m_mask[0]);
+    EXPECT_EQ((std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF}), zx.m_mask[1]);
+}
+
 TEST(ZxImage, SetLeadTextRewrites)
 {
     const struct {
