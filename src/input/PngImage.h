@@ -50,33 +50,7 @@ public:
     CRGBAPixel GetPixel(std::int32_t x, std::int32_t y) const
     {
         CRGBAPixel pixel;
-        if (x < 0 || x >= m_width || y < 0 || y >= m_height) {
-            pixel.a = 255;
-            return pixel;
-        }
-        const png_byte* p = m_rows[y] + static_cast<std::size_t>(x) * static_cast<std::size_t>(m_channels);
-        switch (m_colourType) {
-        case PNG_COLOR_TYPE_GRAY:
-            pixel.r = pixel.g = pixel.b = p[0];
-            break;
-        case PNG_COLOR_TYPE_RGB:
-            pixel.r = p[0];
-            pixel.g = p[1];
-            pixel.b = p[2];
-            break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            pixel.r = pixel.g = pixel.b = p[0];
-            pixel.a = p[1];
-            break;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            pixel.r = p[0];
-            pixel.g = p[1];
-            pixel.b = p[2];
-            pixel.a = p[3];
-            break;
-        default:
-            break;
-        }
+        GetPixels(x, y, 1, &pixel);
         return pixel;
     }
 

@@ -44,11 +44,9 @@ struct SBits {
 
 // The bitmap and mask bits of `count` pixels (1 to 8) of one byte, the first
 // pixel in bit 7. Columns past `count` are padding: bitmap 0, mask 1.
-template <bool kUseKey, int kCount>
+template <bool kUseKey>
 SBits PackByte(const CRGBAPixel* p, int count, int brightLimit, int alphaLimit, const std::uint8_t* key)
 {
-    if (kCount != 0)
-        count = kCount;  // a whole byte: a fixed loop the compiler can unroll
     unsigned image = 0;
     unsigned mask = 0;
     for (int k = 0; k < count; ++k) {
@@ -187,11 +185,8 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
         for (; i < zx.m_bytesPerRow; ++i) {
             const int first = 8 * i;
             const int count = rowWidth - first >= 8 ? 8 : rowWidth - first > 0 ? rowWidth - first : 0;
-            const SBits bits =
-                count == 8
-                    ? PackByte<kUseKey, 8>(row + first, 8, brightLimit, zx.m_alphaThreshold, zx.m_maskColour)
-                    : PackByte<kUseKey, 0>(row + first, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour);
-            StoreByte(zx, imageRow[i], maskRow[i], bits);
+            StoreByte(zx, imageRow[i], maskRow[i],
+                      PackByte<kUseKey>(row + first, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour));
         }
     }
 }
