@@ -31,8 +31,9 @@ TEST(ZxImage, BytesPerRowRoundsWidthUp)
         SCOPED_TRACE(c.width);
         CZxImage zx(c.width, 3);
         EXPECT_EQ(c.bytes, zx.m_bytesPerRow);
-        EXPECT_EQ(3u, zx.m_image.size());
-        EXPECT_EQ(static_cast<std::size_t>(c.bytes), zx.m_mask[2].size());
+        EXPECT_EQ(static_cast<std::size_t>(3 * c.bytes), zx.m_image.size());
+        EXPECT_EQ(static_cast<std::size_t>(3 * c.bytes), zx.m_mask.size());
+        EXPECT_EQ(zx.m_mask.data() + 2 * c.bytes, zx.MaskRow(2));
     }
 }
 
@@ -78,8 +79,8 @@ TEST(ZxImage, SinglePixelBitsAndPadding)
         zx.m_invertImage = c.invertImage;
         zx.m_invertMask = c.invertMask;
         zx.Convert(source);
-        EXPECT_EQ(c.image, zx.m_image[0][0]);
-        EXPECT_EQ(c.mask, zx.m_mask[0][0]);
+        EXPECT_EQ(c.image, zx.ImageRow(0)[0]);
+        EXPECT_EQ(c.mask, zx.MaskRow(0)[0]);
     }
 }
 
@@ -89,10 +90,10 @@ TEST(ZxImage, LeftmostPixelIsBitSevenAndNinthPixelStartsByteTwo)
     FillRow(source, 0, {kWhite, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kWhite, kWhite});
     CZxImage zx(9, 1);
     zx.Convert(source);
-    EXPECT_EQ(0x81, zx.m_image[0][0]);
-    EXPECT_EQ(0x80, zx.m_image[0][1]);
-    EXPECT_EQ(0x00, zx.m_mask[0][0]);
-    EXPECT_EQ(0x7F, zx.m_mask[0][1]);
+    EXPECT_EQ(0x81, zx.ImageRow(0)[0]);
+    EXPECT_EQ(0x80, zx.ImageRow(0)[1]);
+    EXPECT_EQ(0x00, zx.MaskRow(0)[0]);
+    EXPECT_EQ(0x7F, zx.MaskRow(0)[1]);
 }
 
 // Every pixel of random pictures against the rule written out plainly, for
@@ -162,10 +163,8 @@ TEST(ZxImage, ConvertFollowsThePixelRuleOnRandomPictures)
                         image ^= 0xFF;
                     if (invertMask)
                         mask ^= 0xFF;
-                    ASSERT_EQ(image, zx.m_image[static_cast<std::size_t>(r)][static_cast<std::size_t>(byte)])
-                        << "row " << r << " byte " << byte;
-                    ASSERT_EQ(mask, zx.m_mask[static_cast<std::size_t>(r)][static_cast<std::size_t>(byte)])
-                        << "row " << r << " byte " << byte;
+                    ASSERT_EQ(image, zx.ImageRow(r)[byte]) << "row " << r << " byte " << byte;
+                    ASSERT_EQ(mask, zx.MaskRow(r)[byte]) << "row " << r << " byte " << byte;
                 }
         }
     }
@@ -177,9 +176,8 @@ TEST(ZxImage, SourceSmallerThanPlanesGivesPadding)
     FillRow(source, 0, {kWhite, kBlack, kBlack});
     CZxImage zx(20, 2);
     zx.Convert(source);
-    EXPECT_EQ((std::vector<std::uint8_t>{0x80, 0x00, 0x00}), zx.m_image[0]);
-    EXPECT_EQ((std::vector<std::uint8_t>{0x1F, 0xFF, 0xFF}), zx.m_mask[0]);
-    EXPECT_EQ((std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF}), zx.m_mask[1]);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x80, 0x00, 0x00, 0x00, 0x00, 0x00}), zx.m_image);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), zx.m_mask);
 }
 
 TEST(ZxImage, SetLeadTextRewrites)
@@ -209,8 +207,8 @@ class WriterTest : public ::testing::Test {
 protected:
     WriterTest() : m_zx(10, 2)
     {
-        m_zx.m_image = {{0xF0, 0x40}, {0x81, 0x00}};
-        m_zx.m_mask = {{0x0F, 0x3F}, {0x00, 0xFF}};
+        m_zx.m_image = {0xF0, 0x40, 0x81, 0x00};
+        m_zx.m_mask = {0x0F, 0x3F, 0x00, 0xFF};
         m_zx.SetLeadText("db ");
         m_zx.SetHexOutput(false, "$");
     }
@@ -280,7 +278,7 @@ TEST_F(WriterTest, BinaryFormsOfTheWorkedExample)
 TEST_F(WriterTest, ValueForms)
 {
     m_zx.m_textOutput = true;
-    m_zx.m_image = {{0x0A, 0x00}, {0xF0, 0x40}};
+    m_zx.m_image = {0x0A, 0x00, 0xF0, 0x40};
     m_zx.SetLeadText("");
     EXPECT_EQ("10,0\n240,64\n", Write());
     m_zx.SetHexOutput(true, "");
@@ -334,7 +332,7 @@ TEST_F(WriterTest, UnknownMaskFormatStopsBeforeTheFirstItem)
 TEST(ZxImageWriter, RightToLeftMovesWholeBytes)
 {
     CZxImage zx(16, 1);
-    zx.m_image = {{0x80, 0x01}};
+    zx.m_image = {0x80, 0x01};
     zx.m_rightToLeft = true;
     std::ostringstream out;
     out << zx;
