@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 
 #include "common/Exceptions.h"
@@ -45,6 +46,7 @@ void ReadCallback(png_structp png, png_bytep data, png_size_t length)
 
 CPngImage::CPngImage(std::string fileName)
     : m_rows(nullptr),
+      m_input(&m_stream),
       m_isPng(false),
       m_png(nullptr),
       m_info(nullptr),
@@ -65,11 +67,16 @@ CPngImage::~CPngImage()
 void CPngImage::Open(std::string fileName)
 {
     m_fileName = std::move(fileName);
-    m_stream.open(m_fileName, std::ios::in | std::ios::binary);
-    if (!m_stream.is_open())
-        throw CFileException(m_fileName);
+    if (m_fileName == "-") {
+        m_input = &std::cin;
+    } else {
+        m_input = &m_stream;
+        m_stream.open(m_fileName, std::ios::in | std::ios::binary);
+        if (!m_stream.is_open())
+            throw CFileException(m_fileName);
+    }
     png_byte signature[8];
-    if (!m_stream.read(reinterpret_cast<char*>(signature), sizeof signature))
+    if (!m_input->read(reinterpret_cast<char*>(signature), sizeof signature))
         throw CFileException(m_fileName);
     if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
         std::ostringstream message;
@@ -85,11 +92,11 @@ void CPngImage::CheckDecodedSize()
     // bit depth, colour type. Anything malformed is left for libpng to report.
     // The bytes are kept for libpng, which reads them first.
     png_byte* header = m_source.ahead;
-    m_source.stream = &m_stream;
-    m_stream.read(reinterpret_cast<char*>(header), sizeof m_source.ahead);
-    m_source.aheadSize = static_cast<std::size_t>(m_stream.gcount());
+    m_source.stream = m_input;
+    m_input->read(reinterpret_cast<char*>(header), sizeof m_source.ahead);
+    m_source.aheadSize = static_cast<std::size_t>(m_input->gcount());
     m_source.aheadUsed = 0;
-    m_stream.clear();  // a short file is libpng's to report
+    m_input->clear();  // a short file is libpng's to report
     if (m_source.aheadSize < sizeof m_source.ahead || std::memcmp(header + 4, "IHDR", 4) != 0)
         return;
     const std::uint32_t width = ReadBigEndian32(header + 8);
