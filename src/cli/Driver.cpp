@@ -3,7 +3,6 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <csignal>
 #include <iostream>
 #include <new>
 
@@ -11,6 +10,7 @@
 #include "cli/ConversionRun.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
+#include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
@@ -63,9 +63,7 @@ int Convert(CZxOptions& options)
 
 int BitloomMain(int argc, const char* const argv[])
 {
-    // A reader that goes away (a closed pipe) is a failed write to report,
-    // not a reason to die silently.
-    std::signal(SIGPIPE, SIG_IGN);
+    CPlatform::PrepareSignals();
 
     CZxOptions options;
     const int badIndex = options.Parse(argc, argv);
