@@ -20,7 +20,7 @@ std::string ShellQuote(const std::string& text)
 }
 
 SRunResult RunBitloom(const std::vector<std::string>& args, const std::string& dir, const std::string& shellPrefix,
-                      const std::string& redirect)
+                      const std::string& redirect, const std::string& stdinFile)
 {
     CTempDir capture;
     const std::string outPath = capture.File("stdout");
@@ -28,7 +28,7 @@ SRunResult RunBitloom(const std::vector<std::string>& args, const std::string& d
     std::string command = "cd " + ShellQuote(dir) + " && (" + shellPrefix + " exec " + ShellQuote(BITLOOM_EXE);
     for (const std::string& arg : args)
         command += " " + ShellQuote(arg);
-    command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " " + redirect + " </dev/null)";
+    command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " " + redirect + " <" + ShellQuote(stdinFile) + ")";
 
     SRunResult result;
     const int raw = std::system(command.c_str());

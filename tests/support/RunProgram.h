@@ -16,6 +16,8 @@ std::string ShellQuote(const std::string& text);
 
 /// Runs bitloom with `args` in directory `dir`. `shellPrefix` is shell text
 /// placed before the command inside a subshell (for example "ulimit -f 1;"),
-/// `redirect` shell text after it (for example ">&-").
+/// `redirect` shell text after it (for example ">&-"). Standard input is
+/// `stdinFile` (relative to `dir`).
 SRunResult RunBitloom(const std::vector<std::string>& args, const std::string& dir = ".",
-                      const std::string& shellPrefix = "", const std::string& redirect = "");
+                      const std::string& shellPrefix = "", const std::string& redirect = "",
+                      const std::string& stdinFile = "/dev/null");
