@@ -160,6 +160,8 @@ void RunConversion(CZxOptions& options)
                 throw CFileException(options.m_outputFile);
             out.rdbuf(file.Buffer());
             out.clear();
+        } else if (form == EZxForm::Raw) {
+            CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
         }
         if (withPreview && !previewFile.Open(options.m_previewFile, false, false))
             throw CFileException(options.m_previewFile);

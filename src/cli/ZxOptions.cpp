@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "cli/OutputFile.h"
 #include "common/Platform.h"
 
 namespace {
@@ -338,9 +339,7 @@ std::string CZxOptions::OutputName() const
 {
     if (m_toStdout)
         return std::string();
-    if (m_outputFile.empty() || m_outputFile == m_inputFile)
-        return m_inputFile + ".out";
-    return m_outputFile;
+    return COutputFile::ChooseName(m_inputFile, m_outputFile);
 }
 
 int CZxOptions::CheckCombinations() const
