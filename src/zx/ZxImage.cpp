@@ -26,6 +26,7 @@ CZxImage::CZxImage(int width, int height)
       m_rightToLeft(false),
       m_upsideDown(false),
       m_zigZag(false),
+      m_width(width),
       m_bytesPerRow(static_cast<int>((static_cast<long long>(width) + 7) / 8)),
       m_height(height)
 {
@@ -163,8 +164,7 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
     // the planes' width or height are ignored, and plane columns or rows past
     // the source are padding, found by comparing with the sizes rather than by
     // letting At() throw for each of them.
-    const long long planeWidth = 8LL * zx.m_bytesPerRow;
-    const int width = source.GetWidth() < planeWidth ? source.GetWidth() : static_cast<int>(planeWidth);
+    const int width = source.GetWidth() < zx.m_width ? source.GetWidth() : zx.m_width;
     const int rows = source.GetHeight() < zx.m_height ? source.GetHeight() : zx.m_height;
     const int brightLimit = zx.m_imageThreshold * 10;  // (3r + 6g + b) / 10 >= t  <=>  3r + 6g + b >= 10t
 #ifdef __SSE2__

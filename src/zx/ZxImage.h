@@ -74,6 +74,7 @@ public:
     bool m_rightToLeft;
     bool m_upsideDown;
     bool m_zigZag;
+    int m_width;  ///< pixel columns; the rest of the last byte is padding
     int m_bytesPerRow;
     int m_height;
     /// The planes, row r at r * m_bytesPerRow.
