@@ -61,16 +61,21 @@ protected:
     {
         WriteFileBytes(m_dir.File("small.png"), Picture(21, 5));
         WriteFileBytes(m_dir.File("wide.png"), Picture(256, 4));
+        WriteFileBytes(m_dir.File("sheet.png"), Picture(30, 13));
     }
 
-    // Converts twice (text and binary), assembles the text and compares.
-    void Check(const SAssembler& assembler, const std::string& picture, std::vector<std::string> switches)
+    // Converts twice (text and binary), assembles the text and compares. A
+    // label, when given, is on the text conversion alone (raw bytes have none).
+    void Check(const SAssembler& assembler, const std::string& picture, std::vector<std::string> switches,
+               const std::string& label = "")
     {
-        std::string trace = std::string(assembler.name) + " " + picture;
+        std::string trace = std::string(assembler.name) + " " + picture + " " + label;
         for (const std::string& s : switches)
             trace += " " + s;
         SCOPED_TRACE(trace);
         std::vector<std::string> text = switches;
+        if (!label.empty())
+            text.push_back("-label=" + label);
         text.insert(text.end(), {"-ss", "-otxt", picture, "out.asm"});
         std::vector<std::string> binary = switches;
         binary.insert(binary.end(), {"-ss", "-obin", picture, "out.bin"});
@@ -126,6 +131,34 @@ TEST_F(Assemblers, WidePictureWith32BytesToALine)
             continue;
         Check(a, "wide.png", {});
         Check(a, "wide.png", {"-ohex", "-mask=bm"});
+    }
+}
+
+// Sheets of frames with their copies, in every order, each copy under its
+// own label: the labels take no bytes.
+TEST_F(Assemblers, LabelledCopiesInEveryOrder)
+{
+    for (const SAssembler& a : kAssemblers) {
+        if (!Available(a))
+            continue;
+        for (const char* order : {"-order=rows", "-order=cols", "-order=cells"}) {
+            Check(a, "sheet.png", {order, "-frames=3,1", "-mask=mb"}, "spr");
+            Check(a, "sheet.png", {order, "-frames=2,2", "-shift=4", "-mask=mmbb", "-ohex"}, "Spr_A");
+            Check(a, "sheet.png", {order, "-shift=8", "-mask=bm", "-usd", "-zz", "-rtl", "-mirror"}, "s");
+            Check(a, "sheet.png", {order, "-shift=2", "-mask=b", "-iimg", "-imask", "-odb=defb"}, "_x");
+        }
+        Check(a, "small.png", {"-frames=1,1", "-mask=m"}, "one");
+    }
+}
+
+TEST_F(Assemblers, ScreenOrderWithAttributes)
+{
+    WriteFileBytes(m_dir.File("screen.png"), Picture(256, 192));
+    for (const SAssembler& a : kAssemblers) {
+        if (!Available(a))
+            continue;
+        Check(a, "screen.png", {"-order=screen", "-attr=56", "-mask=bbmm"}, "screen");
+        Check(a, "screen.png", {"-order=screen", "-usd", "-rtl", "-zz", "-ohex"}, "scr");
     }
 }
 
