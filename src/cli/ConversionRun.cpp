@@ -57,7 +57,8 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
     if (options.m_shift > 0)
         planes = SaturatingAdd(planes, SaturatingMul(h, 2 * copyBytesPerRow));  // the copy being written
     if (!options.m_previewFile.empty())
-        planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), SaturatingMul(h, 2 * copyBytesPerRow)));
+        planes =
+            SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), SaturatingMul(h, 2 * copyBytesPerRow)));
 
     std::uint64_t need = SaturatingAdd(raster, planes);
     if (frames == 1) {
@@ -122,8 +123,7 @@ void RunConversion(CZxOptions& options)
         height = options.m_sizeY;
     }
     if (options.m_order == EZxOrder::Screen && (width != 256 || height != 192)) {
-        throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) +
-                                     ") is not (256,192)");
+        throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
     RequireFrameMemory(options, width, height, frames);
 

@@ -49,7 +49,8 @@ const SSwitch kSwitches[] = {
          o.m_sizeY = xy.second;
      }},
     {"imask", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_invertMask = true; }},
-    {"mask=", true, [](CZxOptions& o, const std::string& v, const std::string&) { o.m_maskFormat = o.ParseMaskFormat(v); }},
+    {"mask=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_maskFormat = o.ParseMaskFormat(v); }},
     {"ostd", false,
      [](CZxOptions& o, const std::string&, const std::string&) {
          o.m_silent = true;
@@ -69,7 +70,8 @@ const SSwitch kSwitches[] = {
     {"rtl", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_rightToLeft = true; }},
     {"ltr", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_rightToLeft = false; }},
     {"usd", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_upsideDown = true; }},
-    {"mc=", true, [](CZxOptions& o, const std::string& v, const std::string&) { o.m_useMaskColour = o.ParseMaskColour(v); }},
+    {"mc=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_useMaskColour = o.ParseMaskColour(v); }},
     {"iimg", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_invertImage = true; }},
     {"odb=", true, [](CZxOptions& o, const std::string& v, const std::string&) { o.m_leadText = v; }},
     {"oapp", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_append = true; }},

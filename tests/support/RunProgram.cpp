@@ -28,7 +28,8 @@ SRunResult RunBitloom(const std::vector<std::string>& args, const std::string& d
     std::string command = "cd " + ShellQuote(dir) + " && (" + shellPrefix + " exec " + ShellQuote(BITLOOM_EXE);
     for (const std::string& arg : args)
         command += " " + ShellQuote(arg);
-    command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " " + redirect + " <" + ShellQuote(stdinFile) + ")";
+    command +=
+        " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " " + redirect + " <" + ShellQuote(stdinFile) + ")";
 
     SRunResult result;
     const int raw = std::system(command.c_str());
