@@ -13,7 +13,7 @@ failures=0
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
-touch a.png b.PNG notes.txt 'sp ace.png'
+touch a.png b.PNG notes.txt 'sp ace.png' 'star*.png'
 mkdir pics
 
 # check EXPECTED WORD... : the words of the command line, the last one being
@@ -62,16 +62,16 @@ check '' bitloom -pos =
 check '' bitloom -odb = d
 # File names: PNG pictures (and folders) for the input, anything for the output
 # and for -preview=.
-check 'a.png|b.PNG|pics|sp ace.png' bitloom ''
-check 'a.png|b.PNG|pics|sp ace.png' bitloom -ss -mask = mb ''
-check 'a.png|b.PNG|notes.txt|pics|sp ace.png' bitloom a.png ''
+check 'a.png|b.PNG|pics|sp ace.png|star*.png' bitloom ''
+check 'a.png|b.PNG|pics|sp ace.png|star*.png' bitloom -ss -mask = mb ''
+check 'a.png|b.PNG|notes.txt|pics|sp ace.png|star*.png' bitloom a.png ''
 check 'notes.txt' bitloom -ss a.png n
-check 'a.png|b.PNG|notes.txt|pics|sp ace.png' bitloom -preview = ''
+check 'a.png|b.PNG|notes.txt|pics|sp ace.png|star*.png' bitloom -preview = ''
 check 'notes.txt' bitloom -preview = n
 check '' bitloom a.png out.bin ''
-check 'a.png|b.PNG|notes.txt|pics|sp ace.png' bitloom - ''
-check 'a.png|b.PNG|notes.txt|pics|sp ace.png' bitloom /ss /tmp/x.png ''
-check 'a.png|b.PNG|pics|sp ace.png' bitloom /ss ''
+check 'a.png|b.PNG|notes.txt|pics|sp ace.png|star*.png' bitloom - ''
+check 'a.png|b.PNG|notes.txt|pics|sp ace.png|star*.png' bitloom /ss /tmp/x.png ''
+check 'a.png|b.PNG|pics|sp ace.png|star*.png' bitloom /ss ''
 
 # Where "=" is no word break the switch and its value are one word.
 check '-mask=b|-mask=bbmm|-mask=bm' bitloom -mask=b
@@ -85,6 +85,7 @@ help=$("$exe" --help 2>/dev/null) || help=$("$exe" -h)
     echo "FAIL: no help text from $exe"
     failures=$((failures + 1))
 }
+# shellcheck disable=SC2154 # set by the completion
 offered=" ${_bitloom_switches//$'\n'/ } "
 switches=$(grep -oE '(^|[[:space:]|[])--?[a-z]+(=|\[=)?' <<<"$help" | tr -d ' \t|[' | sort -u)
 # "-ltr|rtl" names -rtl without its dash.
