@@ -23,9 +23,10 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 start=$(date +%s)
+mkdir -p "$linux" "$windows"
 echo "-- packages: Debian package from $linux"
-make package BUILD="$linux" JOBS="$jobs" CMAKE_FLAGS=-DBITLOOM_WERROR=ON >"$linux.package.log" 2>&1 ||
-  { cat "$linux.package.log"; exit 1; }
+make package BUILD="$linux" JOBS="$jobs" CMAKE_FLAGS=-DBITLOOM_WERROR=ON >"$linux/package.log" 2>&1 ||
+  { cat "$linux/package.log"; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
 deb="$linux/bitloom_${version}_$(dpkg --print-architecture).deb"
 test -f "$deb"
@@ -41,8 +42,8 @@ ctest --test-dir "$linux" -R '^(Package|Completion|Install)\.' --no-tests=error 
 echo "-- packages: Windows zip from $windows"
 # Reuses the Windows build when an earlier stage made it.
 tools/windows/build.sh "$windows"
-make package BUILD="$windows" JOBS="$jobs" >"$windows.package.log" 2>&1 ||
-  { cat "$windows.package.log"; exit 1; }
+make package BUILD="$windows" JOBS="$jobs" >"$windows/package.log" 2>&1 ||
+  { cat "$windows/package.log"; exit 1; }
 zip="$windows/bitloom-$version-win64.zip"
 test -f "$zip"
 cmake -E tar tvf "$zip"

@@ -26,11 +26,12 @@ _bitloom_values()
 # Files for $1: all of them, or with $2 = png only *.png (any case) and folders.
 _bitloom_files()
 {
-    local IFS=$'\n' word=$1
+    local word=$1
+    # mapfile keeps names with spaces or glob characters whole.
     if [[ $2 == png ]]; then
-        COMPREPLY+=($(compgen -f -X '!*.[pP][nN][gG]' -- "$word") $(compgen -d -- "$word"))
+        mapfile -t COMPREPLY < <(compgen -f -X '!*.[pP][nN][gG]' -- "$word"; compgen -d -- "$word")
     else
-        COMPREPLY+=($(compgen -f -- "$word"))
+        mapfile -t COMPREPLY < <(compgen -f -- "$word")
     fi
     compopt -o filenames 2>/dev/null
 }
@@ -39,7 +40,7 @@ _bitloom()
 {
     COMPREPLY=()
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local prefix='' name='' value=''
+    local prefix='' name=''
 
     # Readline breaks words at "=" by default, so "-mask=mb" arrives as the
     # three words "-mask" "=" "mb" and only "mb" is replaced; where "=" is no
@@ -65,14 +66,13 @@ _bitloom()
             _bitloom_files "$cur" all
             [[ -n $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
         elif [[ $status -eq 0 ]]; then
-            local IFS=$'\n' lower=${cur,,}
-            COMPREPLY=($(compgen -P "$prefix" -W "$words" -- "$lower"))
+            mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$words" -- "${cur,,}")
         fi
         return 0
     fi
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$_bitloom_switches" -- "${cur,,}"))
+        mapfile -t COMPREPLY < <(compgen -W "$_bitloom_switches" -- "${cur,,}")
         [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return 0
     fi
