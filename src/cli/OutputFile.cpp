@@ -5,11 +5,14 @@
 
 #include <cstdio>
 
-COutputFile::COutputFile() : m_append(false), m_existedAsRegular(false), m_previousLength(0) {}
+COutputFile::COutputFile()
+    : m_append(false), m_existedAsRegular(false), m_finished(false), m_committed(false), m_previousLength(0)
+{
+}
 
 COutputFile::~COutputFile()
 {
-    if (m_stream.is_open())
+    if ((m_stream.is_open() || m_finished) && !m_committed)
         RollBack();
 }
 
@@ -30,19 +33,31 @@ bool COutputFile::Open(const std::string& name, bool text, bool append)
     return m_stream.is_open();
 }
 
-bool COutputFile::Close()
+bool COutputFile::Finish()
 {
     m_stream.flush();
     const bool written = static_cast<bool>(m_stream);
     m_stream.close();
-    if (written && m_stream)
+    if (written && m_stream) {
+        m_finished = true;
         return true;
+    }
     RollBack();
     return false;
 }
 
+bool COutputFile::Commit()
+{
+    // Written in place: a finished file already stands where it belongs.
+    if (!m_finished)
+        return false;
+    m_committed = true;
+    return true;
+}
+
 void COutputFile::RollBack()
 {
+    m_finished = false;
     if (m_stream.is_open())
         m_stream.close();
     struct stat now;

@@ -19,8 +19,14 @@ public:
     bool Open(const std::string& name, bool text, bool append);
     /// The buffer to write through; valid while the file is open.
     std::streambuf* Buffer() { return m_stream.rdbuf(); }
-    /// Flushes and closes; false when either fails (the file is then rolled back).
-    bool Close();
+    /// Flushes and closes the data written; false when either fails (the
+    /// file is then rolled back). Nothing is put in place yet.
+    bool Finish();
+    /// Puts a finished file in place; false when that fails (rolled back).
+    /// Several outputs of one run are all finished before any is committed.
+    bool Commit();
+    /// Finish() and Commit().
+    bool Close() { return Finish() && Commit(); }
 
 private:
     void RollBack();
@@ -29,5 +35,7 @@ private:
     std::string m_name;
     bool m_append;
     bool m_existedAsRegular;  ///< a regular file stood there before the run
+    bool m_finished;          ///< Finish() succeeded
+    bool m_committed;         ///< Commit() succeeded: nothing to roll back
     long long m_previousLength;
 };

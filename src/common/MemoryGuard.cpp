@@ -1,9 +1,18 @@
 #include "common/MemoryGuard.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <limits>
 #include <new>
+#include <utility>
+
+namespace {
+
+// Single-threaded program: a plain counter is enough.
+std::uint64_t g_held = 0;
+
+}  // namespace
 
 std::uint64_t CMemoryGuard::PhysicalBytes()
 {
@@ -14,13 +23,60 @@ std::uint64_t CMemoryGuard::PhysicalBytes()
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+std::uint64_t CMemoryGuard::LimitBytes()
+{
+    std::uint64_t limit = PhysicalBytes();
+    struct rlimit space;
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t asLimit = static_cast<std::uint64_t>(space.rlim_cur);
+        if (limit == 0 || asLimit < limit)
+            limit = asLimit;
+    }
+    return limit;
+}
+
+std::uint64_t CMemoryGuard::HeldBytes()
+{
+    return g_held;
+}
+
 void CMemoryGuard::Require(std::uint64_t count, std::uint64_t itemSize)
 {
-    static const std::uint64_t physical = PhysicalBytes();
-    if (physical == 0)
+    static const std::uint64_t limit = LimitBytes();
+    if (limit == 0)
         return;  // nothing to compare with; let the allocator decide
     if (itemSize != 0 && count > std::numeric_limits<std::uint64_t>::max() / itemSize)
         throw std::bad_alloc();
-    if (count * itemSize > physical)
+    const std::uint64_t bytes = count * itemSize;
+    if (bytes > limit || g_held > limit - bytes)
         throw std::bad_alloc();
+}
+
+CMemoryGuard::CMemoryGuard(std::uint64_t count, std::uint64_t itemSize)
+{
+    Require(count, itemSize);
+    m_bytes = count * itemSize;
+    g_held += m_bytes;
+}
+
+CMemoryGuard::~CMemoryGuard()
+{
+    Release();
+}
+
+CMemoryGuard::CMemoryGuard(CMemoryGuard&& other) noexcept : m_bytes(std::exchange(other.m_bytes, 0)) {}
+
+CMemoryGuard& CMemoryGuard::operator=(CMemoryGuard&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_bytes = std::exchange(other.m_bytes, 0);
+    }
+    return *this;
+}
+
+void CMemoryGuard::Release()
+{
+    g_held -= m_bytes;
+    m_bytes = 0;
 }

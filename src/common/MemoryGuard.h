@@ -1,7 +1,12 @@
-// Refuses allocations that cannot fit in the machine's physical memory.
-// On Linux a huge allocation usually "succeeds" and the process is killed
-// later when its pages are touched; asking first turns that into a clean
-// std::bad_alloc that the driver reports.
+// Refuses allocations that cannot fit in the machine's memory. On Linux a huge
+// allocation usually "succeeds" and the process is killed later when its pages
+// are touched; asking first turns that into a clean std::bad_alloc that the
+// driver reports.
+//
+// The guard counts what the run holds at once: an object of this class holds
+// its bytes in a process-wide tally from construction to destruction, and a
+// new request is refused when it plus the tally exceeds the limit (physical
+// memory, or the address-space limit when that is lower).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +15,30 @@ class CMemoryGuard {
 public:
     /// Bytes of physical memory on this machine (0 when it cannot be told).
     static std::uint64_t PhysicalBytes();
+    /// The most the run may hold: physical memory, or the address-space limit
+    /// of the process when that is lower (0 when neither can be told).
+    static std::uint64_t LimitBytes();
+    /// Bytes held by live guards.
+    static std::uint64_t HeldBytes();
 
     /// Throws std::bad_alloc when `count` items of `itemSize` bytes (checked
-    /// for overflow) exceed the physical memory.
+    /// for overflow), added to what live guards hold, exceed the limit.
     static void Require(std::uint64_t count, std::uint64_t itemSize);
+
+    /// Holds nothing.
+    CMemoryGuard() = default;
+    /// Require(), then holds those bytes until destroyed or Release()d.
+    CMemoryGuard(std::uint64_t count, std::uint64_t itemSize);
+    ~CMemoryGuard();
+    CMemoryGuard(CMemoryGuard&& other) noexcept;
+    CMemoryGuard& operator=(CMemoryGuard&& other) noexcept;
+    CMemoryGuard(const CMemoryGuard&) = delete;
+    CMemoryGuard& operator=(const CMemoryGuard&) = delete;
+
+    /// Gives the bytes back to the tally.
+    void Release();
+    std::uint64_t Bytes() const { return m_bytes; }
+
+private:
+    std::uint64_t m_bytes = 0;
 };

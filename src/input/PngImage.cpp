@@ -109,7 +109,7 @@ void CPngImage::CheckDecodedSize()
     default:
         return;
     }
-    CMemoryGuard::Require(height, static_cast<std::uint64_t>(width) * channels + sizeof(png_bytep));
+    m_decodedGuard = CMemoryGuard(height, static_cast<std::uint64_t>(width) * channels + sizeof(png_bytep));
 }
 
 void CPngImage::ErrorCallback(png_structp png, png_const_charp message)
@@ -228,6 +228,7 @@ void CPngImage::Close()
         m_width = 0;
         m_height = 0;
     }
+    m_decodedGuard.Release();
     if (m_stream.is_open())
         m_stream.close();
 }

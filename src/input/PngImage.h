@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/MemoryGuard.h"
 #include "input/RGBAImage.h"
 
 class CPngImage {
@@ -88,7 +89,8 @@ private:
     std::int32_t m_colourType;
     std::int32_t m_width;
     std::int32_t m_height;
-    char m_libError[256];  ///< libpng's last error message, kept across the longjmp
+    CMemoryGuard m_decodedGuard;  ///< the decoded rows the header declares, counted until Close()
+    char m_libError[256];         ///< libpng's last error message, kept across the longjmp
 };
 
 /// libpng's read function; its I/O pointer is the loader's read source.

@@ -7,17 +7,15 @@
 
 namespace {
 
-// The bytes of a width x height raster, after the checks that must come
-// before any storage is taken.
-std::size_t CheckedBytes(std::int32_t width, std::int32_t height)
+// The size check that must come before any storage is taken.
+std::uint64_t CheckedPixels(std::int32_t width, std::int32_t height)
 {
     if (width <= 0 || height <= 0) {
         std::ostringstream message;
         message << "(" << width << "," << height << ")";
         throw CRGBAImage::CExBadSize(message.str());
     }
-    CMemoryGuard::Require(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height), sizeof(CRGBAPixel));
-    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(CRGBAPixel);
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 }
 
 }  // namespace
@@ -25,7 +23,8 @@ std::size_t CheckedBytes(std::int32_t width, std::int32_t height)
 CRGBAImage::CRGBAImage(std::int32_t width, std::int32_t height)
     : m_width(width),
       m_height(height),
-      m_storage(CheckedBytes(width, height)),
+      m_guard(CheckedPixels(width, height), sizeof(CRGBAPixel)),
+      m_storage(static_cast<std::size_t>(m_guard.Bytes())),
       m_pixels(static_cast<CRGBAPixel*>(m_storage.Data()))
 {
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/MemoryGuard.h"
 #include "common/PageBuffer.h"
 
 class CPngImage;
@@ -63,6 +64,7 @@ private:
 
     std::int32_t m_width;
     std::int32_t m_height;
+    CMemoryGuard m_guard;   ///< the raster's bytes, counted while it lives
     CPageBuffer m_storage;  ///< zero-filled, so every pixel starts as (0,0,0,0)
     CRGBAPixel* m_pixels;   ///< m_storage as pixels, row after row
 };
