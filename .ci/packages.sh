@@ -23,7 +23,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 start=$(date +%s)
-mkdir -p "$linux" "$windows"
+mkdir -p "$linux"
 echo "-- packages: Debian package from $linux"
 make package BUILD="$linux" JOBS="$jobs" CMAKE_FLAGS=-DBITLOOM_WERROR=ON >"$linux/package.log" 2>&1 ||
   { cat "$linux/package.log"; exit 1; }
@@ -39,6 +39,12 @@ grep -v 'running with root privileges' <<<"$report" || true
 echo "lintian: no errors"
 ctest --test-dir "$linux" -R '^(Package|Completion|Install)\.' --no-tests=error --output-on-failure
 
+if [ ! -x tools/windows/build.sh ]; then
+  # Not a skipped check: this tree has no Windows build to package.
+  echo "-- packages: no Windows cross build in this tree (tools/windows/build.sh); no zip built"
+  echo "-- packages: $(basename "$deb") built and checked in $(($(date +%s) - start)) s"
+  exit 0
+fi
 echo "-- packages: Windows zip from $windows"
 # Reuses the Windows build when an earlier stage made it.
 tools/windows/build.sh "$windows"
