@@ -39,7 +39,6 @@ int CZxLineOrder::LineCount() const
 
 void CZxLineOrder::Positions(int line, std::vector<SZxPosition>& out) const
 {
-    out.clear();
     const bool odd = line % 2 == 1;
     switch (m_order) {
     case EZxOrder::Rows:
@@ -50,15 +49,19 @@ void CZxLineOrder::Positions(int line, std::vector<SZxPosition>& out) const
         else
             row = m_upsideDown ? kScreenHeight - 1 - ScreenRow(line) : ScreenRow(line);
         const bool reversed = m_rightToLeft != (m_zigZag && odd);
+        out.resize(static_cast<std::size_t>(m_bytesPerRow));
+        SZxPosition* o = out.data();
         for (int t = 0; t < m_bytesPerRow; ++t)
-            out.push_back({row, reversed ? m_bytesPerRow - 1 - t : t});
+            o[t] = {row, reversed ? m_bytesPerRow - 1 - t : t};
         break;
     }
     case EZxOrder::Cols: {
         const int byte = m_rightToLeft ? m_bytesPerRow - 1 - line : line;
         const bool reversed = m_upsideDown != (m_zigZag && odd);
+        out.resize(static_cast<std::size_t>(m_height));
+        SZxPosition* o = out.data();
         for (int t = 0; t < m_height; ++t)
-            out.push_back({reversed ? m_height - 1 - t : t, byte});
+            o[t] = {reversed ? m_height - 1 - t : t, byte};
         break;
     }
     case EZxOrder::Cells: {
@@ -69,9 +72,10 @@ void CZxLineOrder::Positions(int line, std::vector<SZxPosition>& out) const
         const int t = line % m_bytesPerRow;
         const bool reversed = m_rightToLeft != (m_zigZag && written % 2 == 1);
         const int byte = reversed ? m_bytesPerRow - 1 - t : t;
+        out.resize(8);
         for (int k = 0; k < 8; ++k) {
             const int row = 8 * cellRow + (m_upsideDown ? 7 - k : k);
-            out.push_back({row < m_height ? row : -1, byte});
+            out[static_cast<std::size_t>(k)] = {row < m_height ? row : -1, byte};
         }
         break;
     }

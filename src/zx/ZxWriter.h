@@ -5,6 +5,7 @@
 // The writer owns nothing but scratch space; the stream stays the caller's.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ public:
 
 private:
     std::ostream& m_out;
-    std::vector<SZxPosition> m_positions;
-    std::string m_line;
+    std::vector<SZxPosition> m_positions;  ///< of the line being written
+    std::vector<std::uint8_t> m_items;     ///< the items of the line being written
+    std::string m_line;                    ///< the text of the line being written
 };
