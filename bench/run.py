@@ -64,18 +64,24 @@ def sheet(bitloom, decode, path, out, runs):
             run_once(argv)
         return time.perf_counter() - start
 
-    decode_times, one_times, separate_times = [], [], []
+    to_stdout = [bitloom, "-ostd", "-frames=16,16", "-label=s"] + switches + [path]
+    decode_times, one_times, stdout_times, separate_times = [], [], [], []
     for _ in range(runs):
         decode_times.append(run_once([decode, path]))
         one_times.append(run_once(one_run))
+        stdout_times.append(run_once(to_stdout))
     for _ in range(max(3, runs // 2)):
         separate_times.append(all_separate())
     d = statistics.median(decode_times)
     o = statistics.median(one_times)
     s = statistics.median(separate_times)
     print("sheet 256x256, 256 frames of 16x16 (%s):" % " ".join(["-frames=16,16", "-label=s"] + switches))
+    t = statistics.median(stdout_times)
     print("  decode only %.2f ms, one run %.2f ms (ratio %.2f, at most 1.30), 256 runs %.1f ms (%.0f times the one"
           " run, at least 50)" % (d * 1000, o * 1000, o / d, s * 1000, s / o))
+    # Replacing an existing file by rename costs the file system a flush of
+    # the new file's data on some (ext4); standard output shows the rest.
+    print("  one run to standard output %.2f ms (ratio %.2f)" % (t * 1000, t / d))
 
 
 def main():
