@@ -291,6 +291,12 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
              EXPECT_EQ(1, o.m_labelIndex);
          }},
         {{"-label=_"}, [](const CZxOptions& o) { EXPECT_EQ("_", o.m_label); }},
+        {{"-label=first", "-label=Last"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("Last", o.m_label);
+             EXPECT_EQ(2, o.m_labelIndex);
+         }},
+        {{"-preview=a.png", "-preview=B.png"}, [](const CZxOptions& o) { EXPECT_EQ("B.png", o.m_previewFile); }},
         {{"-label=" + name64}, [name64](const CZxOptions& o) { EXPECT_EQ(name64, o.m_label); }},
         {{"-oc"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::C, o.Form()); }},
         {{"-oc", "-otxt"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Text, o.Form()); }},
