@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -420,6 +421,17 @@ TEST(ZxImage, PlanesAreCountedByTheMemoryGuardAndMoveAlong)
         EXPECT_EQ(10, other.m_bytesPerRow);
         EXPECT_EQ(0xAB, other.ImageRow(9)[9]);
     }
+    EXPECT_EQ(before, CMemoryGuard::HeldBytes());
+
+    // The count goes with the planes, not with the emptied object.
+    auto source = std::make_unique<CZxImage>(80, 10);
+    CZxImage target(std::move(*source));
+    source.reset();
+    EXPECT_EQ(before + 200, CMemoryGuard::HeldBytes());
+    auto other = std::make_unique<CZxImage>(8, 1);
+    *other = std::move(target);
+    EXPECT_EQ(before + 200, CMemoryGuard::HeldBytes());
+    other.reset();
     EXPECT_EQ(before, CMemoryGuard::HeldBytes());
 }
 
