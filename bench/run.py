@@ -50,11 +50,17 @@ def peak_rss(argv):
 
 def sheet(bitloom, decode, path, out, runs):
     """A 256 by 256 sheet of 256 frames of 16 by 16: one run over all frames
-    against decoding the sheet once, and against 256 runs of one frame each."""
-    switches = ["-mask=mb", "-otxt"]
-    one_run = [bitloom, "-ss", "-frames=16,16", "-label=s"] + switches + [path, out]
+    against decoding the sheet once, written three ways (replacing an existing
+    file, to a new file, to standard output), and against 256 runs of one
+    frame each."""
+    switches = ["-frames=16,16", "-label=s", "-mask=mb", "-otxt"]
+    fresh = out + ".new"
+    replacing = [bitloom, "-ss"] + switches + [path, out]
+    to_new = [bitloom, "-ss"] + switches + [path, fresh]
+    to_stdout = [bitloom, "-ss", "-ostd"] + switches + [path]
+    frame = ["-mask=mb", "-otxt"]
     separate = [[bitloom, "-ss", "-oapp", "-pos=%d,%d" % (16 * (k % 16), 16 * (k // 16)), "-size=16,16",
-                 "-label=s_%d" % k] + switches + [path, out] for k in range(256)]
+                 "-label=s_%d" % k] + frame + [path, out] for k in range(256)]
 
     def all_separate():
         if os.path.exists(out):
@@ -64,24 +70,36 @@ def sheet(bitloom, decode, path, out, runs):
             run_once(argv)
         return time.perf_counter() - start
 
-    to_stdout = [bitloom, "-ostd", "-frames=16,16", "-label=s"] + switches + [path]
-    decode_times, one_times, stdout_times, separate_times = [], [], [], []
+    def new_file():
+        if os.path.exists(fresh):
+            os.remove(fresh)
+        return run_once(to_new)
+
+    run_once(replacing)  # the file to replace
+    times = {"decode": [], "replace": [], "new": [], "stdout": []}
     for _ in range(runs):
-        decode_times.append(run_once([decode, path]))
-        one_times.append(run_once(one_run))
-        stdout_times.append(run_once(to_stdout))
-    for _ in range(max(3, runs // 2)):
-        separate_times.append(all_separate())
-    d = statistics.median(decode_times)
-    o = statistics.median(one_times)
+        times["decode"].append(run_once([decode, path]))
+        times["replace"].append(run_once(replacing))
+        times["new"].append(new_file())
+        times["stdout"].append(run_once(to_stdout))
+    separate_times = [all_separate() for _ in range(max(3, runs // 2))]
+    if os.path.exists(fresh):
+        os.remove(fresh)
+    median = {name: statistics.median(values) for name, values in times.items()}
+    d = median["decode"]
+    print("sheet 256x256, 256 frames of 16x16 (%s), %d runs each, medians:" % (" ".join(switches), runs))
+    print("  decode only                          %6.2f ms" % (d * 1000))
+    # Replacing an existing file by rename makes some file systems (ext4)
+    # start writing the new file's data at the rename; a new file and
+    # standard output show the rest of the cost.
+    for name, label in (("replace", "replacing an existing file"), ("new", "to a new file"),
+                        ("stdout", "to standard output")):
+        print("  one run, %-26s %6.2f ms  ratio %.2f (at most 1.30)" % (label, median[name] * 1000,
+                                                                        median[name] / d))
     s = statistics.median(separate_times)
-    print("sheet 256x256, 256 frames of 16x16 (%s):" % " ".join(["-frames=16,16", "-label=s"] + switches))
-    t = statistics.median(stdout_times)
-    print("  decode only %.2f ms, one run %.2f ms (ratio %.2f, at most 1.30), 256 runs %.1f ms (%.0f times the one"
-          " run, at least 50)" % (d * 1000, o * 1000, o / d, s * 1000, s / o))
-    # Replacing an existing file by rename costs the file system a flush of
-    # the new file's data on some (ext4); standard output shows the rest.
-    print("  one run to standard output %.2f ms (ratio %.2f)" % (t * 1000, t / d))
+    o = median["replace"]
+    print("  256 separate runs                    %6.1f ms  %.0f times one run replacing the file (at least 50)"
+          % (s * 1000, s / o))
 
 
 def main():

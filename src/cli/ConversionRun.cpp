@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "cli/OutputFile.h"
@@ -176,6 +177,10 @@ void RunConversion(CZxOptions& options)
             preview.Add(copy);
     };
 
+    // The planes of one frame serve every frame, as converting overwrites
+    // them all. They are made once the first frame's pixels are taken, so that
+    // the decoded picture of a single frame is gone before they count.
+    std::optional<CZxImage> frame;
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
             const long long k = static_cast<long long>(j) * columns + i;
@@ -186,35 +191,36 @@ void RunConversion(CZxOptions& options)
             if (options.m_mirror)
                 raster.MirrorRows();
 
-            CZxImage frame(width, height);
-            frame.m_invertImage = options.m_invertImage;
-            frame.m_invertMask = options.m_invertMask;
-            frame.m_maskFormat = options.m_maskFormat;
-            if (options.m_useMaskColour) {
-                for (int c = 0; c < 4; ++c)
-                    frame.m_maskColour[c] = options.m_maskColour[c];
-                frame.m_useMaskColour = true;
+            if (!frame) {
+                frame.emplace(width, height);
+                frame->m_invertImage = options.m_invertImage;
+                frame->m_invertMask = options.m_invertMask;
+                frame->m_maskFormat = options.m_maskFormat;
+                if (options.m_useMaskColour) {
+                    for (int c = 0; c < 4; ++c)
+                        frame->m_maskColour[c] = options.m_maskColour[c];
+                    frame->m_useMaskColour = true;
+                }
+                frame->m_clearMasked = options.m_clearMasked;
+                frame->m_imageThreshold = options.m_brightThreshold;
+                frame->m_alphaThreshold = options.m_alphaThreshold;
+                frame->m_textOutput = form != EZxForm::Raw;
+                frame->m_rightToLeft = options.m_rightToLeft;
+                frame->m_upsideDown = options.m_upsideDown;
+                frame->m_zigZag = options.m_zigZag;
+                frame->SetLeadText(options.m_leadText);
+                frame->SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
             }
-            frame.m_clearMasked = options.m_clearMasked;
-            frame.m_imageThreshold = options.m_brightThreshold;
-            frame.m_alphaThreshold = options.m_alphaThreshold;
-            frame.Convert(raster);
-
-            frame.m_textOutput = form != EZxForm::Raw;
-            frame.m_rightToLeft = options.m_rightToLeft;
-            frame.m_upsideDown = options.m_upsideDown;
-            frame.m_zigZag = options.m_zigZag;
-            frame.SetLeadText(options.m_leadText);
-            frame.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
+            frame->Convert(raster);
 
             if (!opened)
                 openOutputs();
             if (options.m_shift == 0) {
-                write(frame, k, 0);
+                write(*frame, k, 0);
                 continue;
             }
             for (int s = 0; s < options.m_shift; ++s)
-                write(frame.Shifted(s * (8 / options.m_shift)), k, s);
+                write(frame->Shifted(s * (8 / options.m_shift)), k, s);
         }
     }
 

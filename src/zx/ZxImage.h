@@ -39,9 +39,10 @@ public:
     CZxImage& operator=(const CZxImage&) = delete;
 
     /// Builds both planes from a raster. Reads the mask, key colour, clear,
-    /// inversion and threshold settings; runs once. A raster of another size
-    /// is safe: its pixels beyond the planes are ignored, and plane columns
-    /// or rows beyond the raster are padding.
+    /// inversion and threshold settings. Every byte of both planes is
+    /// overwritten, so one image can take frame after frame. A raster of
+    /// another size is safe: its pixels beyond the planes are ignored, and
+    /// plane columns or rows beyond the raster are padding.
     void Convert(CRGBAImage& source);
     /// A copy one byte wider, every row moved right by `pixels` (0..7) pixel
     /// columns; the columns that come from nowhere are padding. Inversion is

@@ -18,6 +18,16 @@ struct SZxPosition {
     int byte;
 };
 
+/// One line as a straight walk over the planes: `count` positions, the first
+/// at `first`, each next one `rowStep` rows and `byteStep` byte columns on.
+/// In this form a padding row is any row at or past the copy's height.
+struct SZxLine {
+    SZxPosition first;
+    int rowStep;
+    int byteStep;
+    int count;
+};
+
 class CZxLineOrder {
 public:
     /// Screen needs a height of 192 (std::invalid_argument otherwise).
@@ -25,13 +35,18 @@ public:
 
     /// Bitmap lines only (no attribute lines); 0 for an empty shape.
     int LineCount() const;
-    /// Replaces `out` with the positions of line `line` (0..LineCount()-1) in writing order.
+    /// Line `line` (0..LineCount()-1) in writing order.
+    SZxLine Line(int line) const;
+    /// Replaces `out` with the positions of line `line` (0..LineCount()-1) in
+    /// writing order, padding rows as row -1.
     void Positions(int line, std::vector<SZxPosition>& out) const;
 
     /// The pixel row of display-file line n (0..191) of the screen.
     static int ScreenRow(int n) { return (n & 0xC0) | ((n & 0x07) << 3) | ((n >> 3) & 0x07); }
 
 private:
+    static constexpr int kScreenHeight = 192;  ///< the display file's rows
+
     EZxOrder m_order;
     int m_bytesPerRow;
     int m_height;
@@ -39,3 +54,40 @@ private:
     bool m_rightToLeft;
     bool m_zigZag;
 };
+
+// In the header, so that the writer's walk over the lines can take it in.
+inline SZxLine CZxLineOrder::Line(int line) const
+{
+    const bool odd = line % 2 == 1;
+    switch (m_order) {
+    case EZxOrder::Cols: {
+        const int byte = m_rightToLeft ? m_bytesPerRow - 1 - line : line;
+        if (m_upsideDown != (m_zigZag && odd))
+            return {{m_height - 1, byte}, -1, 0, m_height};
+        return {{0, byte}, 1, 0, m_height};
+    }
+    case EZxOrder::Cells: {
+        // Cell rows in writing order; the zigzag counts them, not the cells.
+        const int cellRows = (m_height + 7) / 8;
+        const int written = line / m_bytesPerRow;
+        const int cellRow = m_upsideDown ? cellRows - 1 - written : written;
+        const int t = line % m_bytesPerRow;
+        const bool reversed = m_rightToLeft != (m_zigZag && written % 2 == 1);
+        const int byte = reversed ? m_bytesPerRow - 1 - t : t;
+        if (m_upsideDown)
+            return {{8 * cellRow + 7, byte}, -1, 0, 8};
+        return {{8 * cellRow, byte}, 1, 0, 8};
+    }
+    case EZxOrder::Rows:
+    case EZxOrder::Screen:
+        break;
+    }
+    int row;
+    if (m_order == EZxOrder::Rows)
+        row = m_upsideDown ? m_height - 1 - line : line;
+    else
+        row = m_upsideDown ? kScreenHeight - 1 - ScreenRow(line) : ScreenRow(line);
+    if (m_rightToLeft != (m_zigZag && odd))
+        return {{row, m_bytesPerRow - 1}, 0, -1, m_bytesPerRow};
+    return {{row, 0}, 0, 1, m_bytesPerRow};
+}

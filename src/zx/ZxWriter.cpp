@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iomanip>
 
 #include "common/MaskFormat.h"
@@ -59,22 +60,49 @@ SPlanes PlanesOf(int format, bool second)
     }
 }
 
-// The byte of one plane at a position; a padding row is bitmap 0, mask 1,
-// inverted as the copy's planes are.
-inline std::uint8_t ByteAt(const CZxImage& copy, bool mask, const SZxPosition& p)
+// Replaces `items` with the items of one line: at each position the byte of
+// the first plane, then (for the byte-interleaved formats) the second's. A
+// padding row (at or past the copy's height) is bitmap 0, mask 1, inverted
+// as the copy's planes are.
+void GatherItems(const CZxImage& copy, const SZxLine& line, SPlanes planes, std::vector<std::uint8_t>& items)
 {
-    if (p.row < 0) {
-        if (mask)
-            return copy.m_invertMask ? 0x00 : 0xFF;
-        return copy.m_invertImage ? 0xFF : 0x00;
+    const int count = line.count;
+    items.resize(static_cast<std::size_t>(count) * (planes.hasSecond ? 2 : 1));
+    // Everything the loop reads is taken into locals first: the stores into
+    // the items could otherwise alias it and make the compiler read it again.
+    const std::uint8_t* const image = copy.m_image.data();
+    const std::uint8_t* const mask = copy.m_mask.data();
+    const std::uint8_t* const first = planes.firstIsMask ? mask : image;
+    const std::uint8_t* const second = planes.firstIsMask ? image : mask;
+    const std::uint8_t imagePadding = copy.m_invertImage ? 0xFF : 0x00;
+    const std::uint8_t maskPadding = copy.m_invertMask ? 0x00 : 0xFF;
+    const std::uint8_t firstPadding = planes.firstIsMask ? maskPadding : imagePadding;
+    const std::uint8_t secondPadding = planes.firstIsMask ? imagePadding : maskPadding;
+    const bool hasSecond = planes.hasSecond;
+    const int height = copy.m_height;
+    const std::ptrdiff_t bytesPerRow = copy.m_bytesPerRow;
+    std::uint8_t* o = items.data();
+    int row = line.first.row;
+    int byte = line.first.byte;
+    for (int t = 0; t < count; ++t, row += line.rowStep, byte += line.byteStep) {
+        if (row >= height) {
+            *o++ = firstPadding;
+            if (hasSecond)
+                *o++ = secondPadding;
+            continue;
+        }
+        const std::ptrdiff_t at = row * bytesPerRow + byte;
+        *o++ = first[at];
+        if (hasSecond)
+            *o++ = second[at];
     }
-    return mask ? copy.MaskRow(p.row)[p.byte] : copy.ImageRow(p.row)[p.byte];
 }
 
-// The decimal digits of every byte value, without leading zeros.
+// The decimal digits of every byte value, without leading zeros, and the ","
+// that follows an item: four bytes that an item is put with at once.
 struct SDecimalTable {
-    char text[256][3];
-    std::uint8_t length[256];
+    char text[256][4];
+    std::uint8_t length[256];  ///< the digits and the ","
     constexpr SDecimalTable() : text(), length()
     {
         for (int v = 0; v < 256; ++v) {
@@ -84,45 +112,70 @@ struct SDecimalTable {
             if (v >= 10)
                 text[v][k++] = static_cast<char>('0' + v / 10 % 10);
             text[v][k++] = static_cast<char>('0' + v % 10);
+            text[v][k++] = ',';
             length[v] = static_cast<std::uint8_t>(k);
         }
     }
 };
 constexpr SDecimalTable kDecimal;
 
-// Appends the lead text and the items joined by ",", each formed as
-// AppendValue forms it, writing into the string's own storage.
-void AppendLine(std::string& line, const std::string& lead, const std::vector<std::uint8_t>& items, bool hex,
-                const std::string& prefix)
+// The most bytes PutLine puts for `count` items.
+std::size_t LineRoom(const std::string& lead, std::size_t count, bool hex, const std::string& prefix)
+{
+    return lead.size() + count * ((hex ? prefix.size() + 2 : 3) + 1);
+}
+
+// Puts the lead text and the items joined by ",", each formed as AppendValue
+// forms it, from `o` on; returns the end. Every item is put with the ","
+// after it, and the last one's is taken back.
+char* PutLine(char* o, const std::string& lead, const std::vector<std::uint8_t>& items, bool hex,
+              const std::string& prefix)
 {
     static const char kHex[] = "0123456789abcdef";
-    const std::size_t start = line.size();
-    const std::size_t most = lead.size() + items.size() * ((hex ? prefix.size() + 2 : 3) + 1);
-    line.resize(start + most);
-    char* o = &line[start];
     o = std::copy(lead.begin(), lead.end(), o);
-    for (std::size_t t = 0; t < items.size(); ++t) {
-        const unsigned v = items[t];
-        if (t > 0)
+    if (items.empty())
+        return o;
+    // Locals again, as the stores into the text could alias the sources.
+    const std::uint8_t* const end = items.data() + items.size();
+    if (hex) {
+        const char* const prefixBegin = prefix.data();
+        const char* const prefixEnd = prefixBegin + prefix.size();
+        for (const std::uint8_t* item = items.data(); item != end; ++item) {
+            o = std::copy(prefixBegin, prefixEnd, o);
+            *o++ = kHex[*item >> 4];
+            *o++ = kHex[*item & 15];
             *o++ = ',';
-        if (hex) {
-            o = std::copy(prefix.begin(), prefix.end(), o);
-            *o++ = kHex[v >> 4];
-            *o++ = kHex[v & 15];
-        } else {
-            const char* digits = kDecimal.text[v];
-            o[0] = digits[0];
-            o[1] = digits[1];
-            o[2] = digits[2];
-            o += kDecimal.length[v];
+        }
+    } else {
+        for (const std::uint8_t* item = items.data(); item != end; ++item) {
+            std::memcpy(o, kDecimal.text[*item], sizeof kDecimal.text[0]);
+            o += kDecimal.length[*item];
         }
     }
-    line.resize(static_cast<std::size_t>(o - line.data()));
+    return o - 1;
 }
 
 }  // namespace
 
 CZxWriter::CZxWriter(std::ostream& out) : m_out(out) {}
+
+char* CZxWriter::Room(std::size_t bytes)
+{
+    if (m_gathered.size() - m_used < bytes)
+        m_gathered.resize(std::max(m_used + bytes, 2 * m_gathered.size()));
+    return m_gathered.data() + m_used;
+}
+
+void CZxWriter::Gather(const std::string& text)
+{
+    Gathered(std::copy(text.begin(), text.end(), Room(text.size())));
+}
+
+void CZxWriter::Send()
+{
+    m_out.write(m_gathered.data(), static_cast<std::streamsize>(m_used));
+    m_used = 0;
+}
 
 void CZxWriter::Write(const CZxImage& copy)
 {
@@ -133,20 +186,19 @@ void CZxWriter::Write(const CZxImage& copy)
     const CZxLineOrder order(m_order, n, h, copy.m_upsideDown, copy.m_rightToLeft, copy.m_zigZag);
     const bool text = m_form == EZxForm::Text;
     const bool cForm = m_form == EZxForm::C;
-    const std::string name = m_label.empty() ? std::string("_") : m_label;
 
-    // Lines are gathered in m_line and written a few at a time (small copies
-    // at once), or one by one when every line is flushed.
-    m_line.clear();
+    // Lines are gathered and handed to the stream a few at a time (small
+    // copies at once), or one by one when every line is flushed.
+    m_used = 0;
     if (text && !m_label.empty()) {
-        m_line += m_label;
-        m_line += ":\n";
+        Gather(m_label);
+        Gather(":\n");
     }
     if (static_cast<unsigned>(copy.m_maskFormat) > 5u) {
         // The first line's text is out before its first item is looked at.
         if (text)
-            m_line += copy.m_leadText;
-        m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
+            Gather(copy.m_leadText);
+        Send();
         throw CZxImage::CExUnknownMask(std::to_string(copy.m_maskFormat));
     }
     const bool twoLines = copy.m_maskFormat == MaskImageLines || copy.m_maskFormat == ImageMaskLines;
@@ -155,51 +207,49 @@ void CZxWriter::Write(const CZxImage& copy)
     const int lines = order.LineCount();
 
     // C values: decimal, or 0x and two digits; the lead text is not used.
+    static const std::string kCHexPrefix("0x");
+    static const std::string kCLead("  ");
     const bool hex = copy.m_hexOutput;
-    const std::string& prefix = cForm ? std::string("0x") : copy.m_hexPrefix;
-    const std::string& lead = cForm ? std::string("  ") : copy.m_leadText;
+    const std::string& prefix = cForm ? kCHexPrefix : copy.m_hexPrefix;
+    const std::string& lead = cForm ? kCLead : copy.m_leadText;
     bool firstLine = true;
 
     if (cForm) {
+        const std::string name = m_label.empty() ? std::string("_") : m_label;
         const int rows = m_order == EZxOrder::Cells ? (h + 7) / 8 * 8 : h;
         const std::uint64_t positions = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(n);
         const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? kAttrLines * kAttrItems : 0);
-        m_line += "const unsigned char " + name + "[" + std::to_string(size) + "] = {\n";
+        Gather("const unsigned char " + name + "[" + std::to_string(size) + "] = {\n");
     }
 
     // Adds one line of the items gathered in m_items, built whole.
     auto addLine = [&]() {
         if (!text && !cForm) {
-            m_line.append(reinterpret_cast<const char*>(m_items.data()), m_items.size());
+            Gathered(std::copy(m_items.begin(), m_items.end(), Room(m_items.size())));
         } else {
-            if (cForm && !firstLine)
-                m_line += ",\n";
+            char* o = Room(2 + LineRoom(lead, m_items.size(), hex, prefix) + 1);
+            if (cForm && !firstLine) {
+                *o++ = ',';
+                *o++ = '\n';
+            }
             firstLine = false;
-            AppendLine(m_line, lead, m_items, hex, prefix);
+            o = PutLine(o, lead, m_items, hex, prefix);
             if (text)
-                m_line += '\n';
+                *o++ = '\n';
+            Gathered(o);
         }
         const bool flush = m_flushLines && (text || cForm);
-        if (flush || m_line.size() >= kGatherBytes) {
-            m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
+        if (flush || m_used >= kGatherBytes) {
+            Send();
             if (flush)
                 m_out.flush();
-            m_line.clear();
         }
     };
 
-    for (int line = 0; line < lines; ++line) {
-        order.Positions(line, m_positions);
-        const std::size_t count = m_positions.size();
+    for (int number = 0; number < lines; ++number) {
+        const SZxLine line = order.Line(number);
         for (int repeat = 0; repeat < (twoLines ? 2 : 1); ++repeat) {
-            const SPlanes planes = PlanesOf(copy.m_maskFormat, repeat == 1);
-            m_items.resize(count * (planes.hasSecond ? 2 : 1));
-            std::uint8_t* o = m_items.data();
-            for (std::size_t t = 0; t < count; ++t) {
-                *o++ = ByteAt(copy, planes.firstIsMask, m_positions[t]);
-                if (planes.hasSecond)
-                    *o++ = ByteAt(copy, !planes.firstIsMask, m_positions[t]);
-            }
+            GatherItems(copy, line, PlanesOf(copy.m_maskFormat, repeat == 1), m_items);
             addLine();
         }
     }
@@ -209,8 +259,8 @@ void CZxWriter::Write(const CZxImage& copy)
             addLine();
     }
     if (cForm)
-        m_line += "\n};\n";
-    m_out.write(m_line.data(), static_cast<std::streamsize>(m_line.size()));
+        Gather("\n};\n");
+    Send();
     if (m_flushLines && (text || cForm))
         m_out.flush();
 }

@@ -39,8 +39,18 @@ public:
     bool m_flushLines = false;
 
 private:
+    /// At least `bytes` free bytes at the end of the gathered output, where
+    /// the next line is put; Gathered(end) then takes them up to `end`.
+    char* Room(std::size_t bytes);
+    void Gathered(const char* end) { m_used = static_cast<std::size_t>(end - m_gathered.data()); }
+    void Gather(const std::string& text);
+    /// Hands the gathered output to the stream.
+    void Send();
+
     std::ostream& m_out;
-    std::vector<SZxPosition> m_positions;  ///< of the line being written
-    std::vector<std::uint8_t> m_items;     ///< the items of the line being written
-    std::string m_line;                    ///< the text of the line being written
+    std::vector<std::uint8_t> m_items;  ///< the items of the line being written
+    /// The output not yet handed to the stream: its first m_used bytes. It
+    /// only grows, so that lines are put into room taken once.
+    std::vector<char> m_gathered;
+    std::size_t m_used = 0;
 };
