@@ -182,6 +182,29 @@ TEST(ZxImage, SourceSmallerThanPlanesGivesPadding)
     EXPECT_EQ((std::vector<std::uint8_t>{0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), zx.m_mask);
 }
 
+// One image takes frame after frame, so converting again must leave nothing
+// of the frame before: not in the picture's bytes, nor in the padding past the
+// raster's right edge and bottom.
+TEST(ZxImage, ConvertingAgainOverwritesEveryByte)
+{
+    // 29 columns: two bytes the 16-pixel way, 5 pixels of a third byte, and
+    // a fourth byte wholly past the 21-pixel raster; row 1 is past its bottom.
+    CZxImage zx(29, 2);
+    CRGBAImage white(21, 1);
+    FillRow(white, 0, std::vector<CRGBAPixel>(21, CRGBAPixel{255, 255, 255, 0}));
+    zx.m_invertImage = true;
+    zx.m_invertMask = true;
+    zx.Convert(white);
+
+    CRGBAImage black(21, 1);
+    FillRow(black, 0, std::vector<CRGBAPixel>(21, kBlack));
+    zx.m_invertImage = false;
+    zx.m_invertMask = false;
+    zx.Convert(black);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}), zx.m_image);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x00, 0x00, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), zx.m_mask);
+}
+
 TEST(ZxImage, SetLeadTextRewrites)
 {
     const struct {
