@@ -144,26 +144,17 @@ SBits Pack16(const CRGBAPixel* p, __m128i brightBelow, __m128i alphaLimit, const
 }
 #endif
 
-// What becomes of the packed bits before they are stored, taken from the
-// image once: the stores into the planes could alias its fields.
-struct SStoreRule {
-    bool clearMasked;
-    unsigned imageFlip;  ///< 0xFF inverts the bitmap byte
-    unsigned maskFlip;   ///< 0xFF inverts the mask byte
-};
-
-SStoreRule StoreRuleOf(const CZxImage& zx)
+// Stores one plane byte of each plane, cleared and inverted as the settings ask.
+inline void StoreByte(const CZxImage& zx, std::uint8_t& image, std::uint8_t& mask, SBits bits)
 {
-    return {zx.m_clearMasked, zx.m_invertImage ? 0xFFu : 0u, zx.m_invertMask ? 0xFFu : 0u};
-}
-
-// Stores one plane byte of each plane, cleared and inverted as the rule asks.
-inline void StoreByte(const SStoreRule& rule, std::uint8_t& image, std::uint8_t& mask, SBits bits)
-{
-    if (rule.clearMasked)
+    if (zx.m_clearMasked)
         bits.image &= ~bits.mask;
-    image = static_cast<std::uint8_t>((bits.image ^ rule.imageFlip) & 0xFFu);
-    mask = static_cast<std::uint8_t>((bits.mask ^ rule.maskFlip) & 0xFFu);
+    if (zx.m_invertMask)
+        bits.mask = ~bits.mask & 0xFFu;
+    if (zx.m_invertImage)
+        bits.image = ~bits.image & 0xFFu;
+    image = static_cast<std::uint8_t>(bits.image);
+    mask = static_cast<std::uint8_t>(bits.mask);
 }
 
 template <bool kUseKey>
@@ -176,10 +167,6 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
     const int width = source.GetWidth() < zx.m_width ? source.GetWidth() : zx.m_width;
     const int rows = source.GetHeight() < zx.m_height ? source.GetHeight() : zx.m_height;
     const int brightLimit = zx.m_imageThreshold * 10;  // (3r + 6g + b) / 10 >= t  <=>  3r + 6g + b >= 10t
-    const int alphaThreshold = zx.m_alphaThreshold;
-    const int bytesPerRow = zx.m_bytesPerRow;
-    const int height = zx.m_height;
-    const SStoreRule rule = StoreRuleOf(zx);
 #ifdef __SSE2__
     // 16 pixels at a time while the thresholds fit the vector compares.
     const bool wide = zx.m_imageThreshold >= 0 && zx.m_imageThreshold <= 256 && zx.m_alphaThreshold >= 0 &&
@@ -198,25 +185,25 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
 #ifdef __SSE2__
         for (; wide && 8 * i + 16 <= width; i += 2) {
             const SBits bits = Pack16<kUseKey>(row + 8 * i, brightBelow, alphaLimit, key);
-            StoreByte(rule, imageRow[i], maskRow[i], {bits.image & 0xFF, bits.mask & 0xFF});
-            StoreByte(rule, imageRow[i + 1], maskRow[i + 1], {bits.image >> 8, bits.mask >> 8});
+            StoreByte(zx, imageRow[i], maskRow[i], {bits.image & 0xFF, bits.mask & 0xFF});
+            StoreByte(zx, imageRow[i + 1], maskRow[i + 1], {bits.image >> 8, bits.mask >> 8});
         }
 #endif
         for (; 8 * i < width; ++i) {
             const int count = width - 8 * i >= 8 ? 8 : width - 8 * i;
-            StoreByte(rule, imageRow[i], maskRow[i],
-                      PackByte<kUseKey>(row + 8 * i, count, brightLimit, alphaThreshold, zx.m_maskColour));
+            StoreByte(zx, imageRow[i], maskRow[i],
+                      PackByte<kUseKey>(row + 8 * i, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour));
         }
         // Bytes wholly past the source's right edge.
-        for (; i < bytesPerRow; ++i)
-            StoreByte(rule, imageRow[i], maskRow[i], {0u, 0xFFu});
+        for (; i < zx.m_bytesPerRow; ++i)
+            StoreByte(zx, imageRow[i], maskRow[i], {0u, 0xFFu});
     }
     // Rows wholly past the source's bottom edge.
-    for (int j = rows; j < height; ++j) {
+    for (int j = rows; j < zx.m_height; ++j) {
         std::uint8_t* imageRow = zx.ImageRow(j);
         std::uint8_t* maskRow = zx.MaskRow(j);
-        for (int i = 0; i < bytesPerRow; ++i)
-            StoreByte(rule, imageRow[i], maskRow[i], {0u, 0xFFu});
+        for (int i = 0; i < zx.m_bytesPerRow; ++i)
+            StoreByte(zx, imageRow[i], maskRow[i], {0u, 0xFFu});
     }
 }
 
