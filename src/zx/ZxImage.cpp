@@ -144,7 +144,8 @@ SBits Pack16(const CRGBAPixel* p, __m128i brightBelow, __m128i alphaLimit, const
 }
 #endif
 
-// Stores one plane byte of each plane, cleared and inverted as the settings ask.
+// Stores one plane byte of each plane, cleared and inverted as the settings
+// ask, in place of whatever the bytes held before.
 inline void StoreByte(const CZxImage& zx, std::uint8_t& image, std::uint8_t& mask, SBits bits)
 {
     if (zx.m_clearMasked)

@@ -189,7 +189,6 @@ void CZxWriter::Write(const CZxImage& copy)
 
     // Lines are gathered and handed to the stream a few at a time (small
     // copies at once), or one by one when every line is flushed.
-    m_used = 0;
     if (text && !m_label.empty()) {
         Gather(m_label);
         Gather(":\n");
@@ -260,7 +259,8 @@ void CZxWriter::Write(const CZxImage& copy)
     }
     if (cForm)
         Gather("\n};\n");
-    Send();
+    if (!m_holdBetweenCopies)
+        Send();
     if (m_flushLines && (text || cForm))
         m_out.flush();
 }
