@@ -149,7 +149,6 @@ void RunConversion(CZxOptions& options)
     writer.m_form = form;
     writer.m_order = options.m_order;
     writer.m_attr = options.m_attr;
-    writer.m_holdBetweenCopies = true;
     CZxPreview preview;
 
     // The outputs are opened once the first frame is converted, so that a
@@ -227,7 +226,6 @@ void RunConversion(CZxOptions& options)
 
     const std::string destination =
         options.m_toStdout ? std::string("standard output") : FileDestination(options.m_outputFile);
-    writer.Send();
     if (!out.flush())
         throw CWriteException(destination);
     if (withPreview) {

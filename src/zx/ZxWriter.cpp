@@ -12,8 +12,10 @@ namespace {
 
 const int kAttrLines = 24;
 const int kAttrItems = 32;
-// What the writer gathers before it hands it to the stream.
+// What the writer gathers before it hands it to the stream, and the room
+// for a line beyond it that serves all but very long lines.
 const std::size_t kGatherBytes = 1 << 16;
+const std::size_t kLineBytes = 1 << 12;
 
 // Appends one value as WriteValue writes it: decimal without padding, or the
 // hex prefix and exactly two lower-case digits. Values are plane bytes, 0..255.
@@ -161,9 +163,17 @@ CZxWriter::CZxWriter(std::ostream& out) : m_out(out) {}
 
 char* CZxWriter::Room(std::size_t bytes)
 {
-    if (m_gathered.size() - m_used < bytes)
-        m_gathered.resize(std::max(m_used + bytes, 2 * m_gathered.size()));
-    return m_gathered.data() + m_used;
+    const std::size_t need = m_used + bytes;
+    if (need > m_capacity) {
+        // A piece is handed over once it reaches kGatherBytes, so this much
+        // holds it and the line that ends it, unless the lines are very long.
+        const std::size_t capacity = std::max(need, kGatherBytes + kLineBytes);
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::copy(m_gathered.get(), m_gathered.get() + m_used, bigger.get());
+        m_gathered = std::move(bigger);
+        m_capacity = capacity;
+    }
+    return m_gathered.get() + m_used;
 }
 
 void CZxWriter::Gather(const std::string& text)
@@ -173,7 +183,7 @@ void CZxWriter::Gather(const std::string& text)
 
 void CZxWriter::Send()
 {
-    m_out.write(m_gathered.data(), static_cast<std::streamsize>(m_used));
+    m_out.write(m_gathered.get(), static_cast<std::streamsize>(m_used));
     m_used = 0;
 }
 
@@ -188,7 +198,9 @@ void CZxWriter::Write(const CZxImage& copy)
     const bool cForm = m_form == EZxForm::C;
 
     // Lines are gathered and handed to the stream a few at a time (small
-    // copies at once), or one by one when every line is flushed.
+    // copies at once), or one by one when every line is flushed. Whatever a
+    // failed Write() left gathered is dropped.
+    m_used = 0;
     if (text && !m_label.empty()) {
         Gather(m_label);
         Gather(":\n");
@@ -259,8 +271,7 @@ void CZxWriter::Write(const CZxImage& copy)
     }
     if (cForm)
         Gather("\n};\n");
-    if (!m_holdBetweenCopies)
-        Send();
+    Send();
     if (m_flushLines && (text || cForm))
         m_out.flush();
 }

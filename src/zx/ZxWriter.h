@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,27 +38,22 @@ public:
     /// Flush the stream after every text or C line (the stream operator of
     /// CZxImage does; a run that writes many copies flushes once at its end).
     bool m_flushLines = false;
-    /// Keep each copy's output gathered with the next copies' instead of
-    /// handing it to the stream at the end of Write(), so that many small
-    /// copies reach the stream (and the file) in a few large writes; Send()
-    /// then hands over the rest. Without it every Write() ends with its
-    /// output in the stream.
-    bool m_holdBetweenCopies = false;
-
-    /// Hands the output gathered so far to the stream.
-    void Send();
 
 private:
     /// At least `bytes` free bytes at the end of the gathered output, where
     /// the next line is put; Gathered(end) then takes them up to `end`.
     char* Room(std::size_t bytes);
-    void Gathered(const char* end) { m_used = static_cast<std::size_t>(end - m_gathered.data()); }
+    void Gathered(const char* end) { m_used = static_cast<std::size_t>(end - m_gathered.get()); }
     void Gather(const std::string& text);
+    /// Hands the gathered output to the stream.
+    void Send();
 
     std::ostream& m_out;
     std::vector<std::uint8_t> m_items;  ///< the items of the line being written
-    /// The output not yet handed to the stream: its first m_used bytes. It
-    /// only grows, so that lines are put into room taken once.
-    std::vector<char> m_gathered;
+    /// The output not yet handed to the stream: the first m_used of
+    /// m_capacity bytes. Taken once for a whole piece and left uninitialised,
+    /// so that only the memory written to is ever touched.
+    std::unique_ptr<char[]> m_gathered;
+    std::size_t m_capacity = 0;
     std::size_t m_used = 0;
 };

@@ -178,33 +178,6 @@ TEST(ZxWriter, SeveralCopiesFollowEachOther)
     EXPECT_EQ("const unsigned char s_1[1] = {\n  128\n};\nconst unsigned char s_1[1] = {\n  1\n};\n", out.str());
 }
 
-// A run of many copies holds their output and hands it to the stream in
-// large pieces: nothing before Send() while little is gathered, everything in
-// order after it, and no more than a piece held once much has gathered.
-TEST(ZxWriter, HeldCopiesReachTheStreamInLargePieces)
-{
-    CZxImage a(8, 1), b(8, 1);
-    a.m_image = {0x80};
-    b.m_image = {0x01};
-    std::ostringstream out;
-    CZxWriter writer(out);
-    writer.m_holdBetweenCopies = true;
-    writer.Write(a);
-    writer.Write(b);
-    EXPECT_EQ("", out.str());
-    writer.Send();
-    EXPECT_EQ(std::string("\x80\x01", 2), out.str());
-
-    // 256 by 64 copies of 2048 bytes each: 40 of them are 80 KiB.
-    CZxImage big(256, 64);
-    out.str("");
-    for (int k = 0; k < 40; ++k)
-        writer.Write(big);
-    EXPECT_GE(out.str().size(), 40u * 2048u - 64u * 1024u);
-    writer.Send();
-    EXPECT_EQ(40u * 2048u, out.str().size());
-}
-
 // A 256 by 192 screen: 192 bitmap lines in display-file order, then 24 lines
 // of 32 attribute items, never inverted, one item per position.
 class ZxWriterScreenTest : public ::testing::Test {
