@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +42,19 @@ std::string Bytes(std::initializer_list<int> values)
     return s;
 }
 
+// The output is text when the last of -otxt and -obin says so.
+bool TextOutput(const std::vector<std::string>& args)
+{
+    bool text = false;
+    for (const std::string& a : args) {
+        if (a == "-otxt")
+            text = true;
+        else if (a == "-obin")
+            text = false;
+    }
+    return text;
+}
+
 class ConversionRun : public ::testing::Test {
 protected:
     void SetUp() override { WriteFileBytes(m_dir.File("in.png"), TenByTwo()); }
@@ -51,6 +64,8 @@ protected:
         return RunBitloom(args, m_dir.Path(), prefix, redirect);
     }
     std::string Out(const std::string& name = "in.png.out") { return ReadFileBytes(m_dir.File(name)); }
+    /// An output file written as text, line ends as FromPlatformText reads them.
+    std::string TextOut(const std::string& name = "in.png.out") { return FromPlatformText(Out(name)); }
     CTempDir m_dir;
 };
 
@@ -91,7 +106,7 @@ TEST_F(ConversionRun, SwitchSetsGiveHandWorkedOutput)
         SRunResult r = Run(args);
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ("", r.err);
-        EXPECT_EQ(c.expected, Out());
+        EXPECT_EQ(c.expected, TextOutput(c.args) ? TextOut() : Out());
     }
 }
 
@@ -110,7 +125,7 @@ TEST_F(ConversionRun, OutputNamesAndModes)
     // The output name equal to the input name means the default name.
     EXPECT_EQ(0, Run({"-otxt", "in.png", "in.png"}).status);
     EXPECT_EQ(TenByTwo(), ReadFileBytes(m_dir.File("in.png")));
-    EXPECT_EQ("db 240,64\ndb 129,0\n", Out());
+    EXPECT_EQ("db 240,64\ndb 129,0\n", TextOut());
 
     // Without -oapp a longer earlier file is emptied first.
     WriteFileBytes(m_dir.File("o.bin"), std::string(100, 'x'));
@@ -120,7 +135,7 @@ TEST_F(ConversionRun, OutputNamesAndModes)
     // -oapp creates a missing file, and a second run adds after the first.
     EXPECT_EQ(0, Run({"-oapp", "-otxt", "in.png", "a.asm"}).status);
     EXPECT_EQ(0, Run({"-oapp", "-otxt", "-usd", "in.png", "a.asm"}).status);
-    EXPECT_EQ("db 240,64\ndb 129,0\ndb 129,0\ndb 240,64\n", Out("a.asm"));
+    EXPECT_EQ("db 240,64\ndb 129,0\ndb 129,0\ndb 240,64\n", TextOut("a.asm"));
 
     // An absolute output path is a plain argument.
     EXPECT_EQ(0, Run({"in.png", m_dir.File("abs.bin")}).status);
@@ -129,7 +144,8 @@ TEST_F(ConversionRun, OutputNamesAndModes)
 
 TEST_F(ConversionRun, InputFromAPipe)
 {
-    ASSERT_EQ(0, mkfifo(m_dir.File("pipe.png").c_str(), 0600));
+    BITLOOM_POSIX_ONLY("FIFOs");
+    ASSERT_TRUE(MakeFifo(m_dir.File("pipe.png")));
     SRunResult r = Run({"-ostd", "-otxt", "pipe.png"}, "cat in.png > pipe.png &");
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("db 240,64\ndb 129,0\n", r.out);
@@ -140,7 +156,7 @@ TEST_F(ConversionRun, StdoutOutputTouchesNoFile)
     WriteFileBytes(m_dir.File("keep.bin"), "keep");
     SRunResult r = Run({"-ostd", "-oapp", "-otxt", "in.png", "keep.bin"});
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ("db 240,64\ndb 129,0\n", r.out);
+    EXPECT_EQ("db 240,64\ndb 129,0\n", r.OutText());
     EXPECT_EQ("keep", Out("keep.bin"));
     EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
 }
@@ -148,7 +164,7 @@ TEST_F(ConversionRun, StdoutOutputTouchesNoFile)
 TEST_F(ConversionRun, FailuresBeforeOutputLeaveDiskUntouched)
 {
     WriteFileBytes(m_dir.File("notpng.txt"), "hello, this is text");
-    mkdir(m_dir.File("folder.png").c_str(), 0755);
+    std::filesystem::create_directory(m_dir.File("folder.png"));
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -174,6 +190,7 @@ TEST_F(ConversionRun, FailuresBeforeOutputLeaveDiskUntouched)
 
 TEST_F(ConversionRun, FullDeviceIsAWriteFailure)
 {
+    BITLOOM_POSIX_ONLY("/dev/full");
     SRunResult r = Run({"in.png", "/dev/full"});
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error writing file \"/dev/full\"\n", r.err);
@@ -184,6 +201,7 @@ TEST_F(ConversionRun, FullDeviceIsAWriteFailure)
 
 TEST_F(ConversionRun, ClosedStdoutIsAWriteFailure)
 {
+    BITLOOM_POSIX_ONLY("a closed standard output");
     SRunResult r = Run({"-ostd", "in.png"}, "", ">&-");
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error writing standard output\n", r.err);
@@ -191,6 +209,7 @@ TEST_F(ConversionRun, ClosedStdoutIsAWriteFailure)
 
 TEST_F(ConversionRun, ReaderThatGoesAwayIsAWriteFailure)
 {
+    BITLOOM_POSIX_ONLY("a shell pipeline");
     // 1024 by 512 as text is far more than a pipe holds, so the writer meets
     // the closed pipe whatever the timing.
     WriteFileBytes(m_dir.File("wide.png"),
@@ -205,6 +224,7 @@ TEST_F(ConversionRun, ReaderThatGoesAwayIsAWriteFailure)
 // A 256 by 64 picture gives 2048 bytes, past a 1 KiB file-size limit.
 TEST_F(ConversionRun, WriteFailingPartWayLeavesNoPartialOutput)
 {
+    BITLOOM_POSIX_ONLY("ulimit -f");
     WriteFileBytes(m_dir.File("big.png"), EncodePng(MakeRgba(256, 64, std::vector<std::uint8_t>(256 * 64 * 4, 255))));
     const std::string limit = "trap '' XFSZ; ulimit -f 1;";
 
@@ -226,8 +246,10 @@ TEST_F(ConversionRun, WriteFailingPartWayLeavesNoPartialOutput)
 
 TEST_F(ConversionRun, RegionTooLargeForMemoryIsReported)
 {
-#ifdef BITLOOM_SANITIZED
+#if defined(BITLOOM_SANITIZED)
     const std::string limit;  // the sanitizer's shadow memory does not fit under a limit
+#elif defined(_WIN32)
+    const std::string limit;  // no ulimit: the region is beyond any machine's memory anyway
 #else
     const std::string limit = "ulimit -v 4000000;";
 #endif

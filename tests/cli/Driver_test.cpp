@@ -28,9 +28,10 @@ bool StartsWith(const std::string& text, const std::string& start)
 TEST(Driver, NoArgumentsPrintsBannerThenUsage)
 {
     SRunResult r = RunBitloom({});
+    const std::string out = r.OutText();
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(StartsWith(r.out, kBanner + UsageFor("bitloom"))) << r.out;
-    EXPECT_EQ('\n', r.out.back());
+    EXPECT_TRUE(StartsWith(out, kBanner + UsageFor(BitloomName()))) << out;
+    EXPECT_EQ('\n', out.back());
     EXPECT_EQ("", r.err);
 }
 
@@ -38,7 +39,7 @@ TEST(Driver, SilentSwitchDropsOnlyTheBanner)
 {
     SRunResult r = RunBitloom({"-ss"});
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(StartsWith(r.out, UsageFor("bitloom"))) << r.out;
+    EXPECT_TRUE(StartsWith(r.OutText(), UsageFor(BitloomName()))) << r.out;
     EXPECT_EQ("", r.err);
 }
 
@@ -53,13 +54,14 @@ TEST(Driver, VersionWinsOverEverythingParsed)
                              {"-ostd", "-ver", "a.png", "b", "c"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         SRunResult r = RunBitloom(args);
+        const std::string out = r.OutText();
         EXPECT_EQ(0, r.status);
-        EXPECT_TRUE(StartsWith(r.out, buildLinesStart)) << r.out;
-        EXPECT_NE(std::string::npos, r.out.find(libraries)) << r.out;
+        EXPECT_TRUE(StartsWith(out, buildLinesStart)) << out;
+        EXPECT_NE(std::string::npos, out.find(libraries)) << out;
         // "Built on Mmm dd yyyy @ hh:mm:ss"
-        const std::string dateLine = r.out.substr(kBanner.size(), r.out.find('\n', kBanner.size()) - kBanner.size());
+        const std::string dateLine = out.substr(kBanner.size(), out.find('\n', kBanner.size()) - kBanner.size());
         EXPECT_EQ(std::string("Built on Mmm dd yyyy @ hh:mm:ss").size(), dateLine.size()) << dateLine;
-        EXPECT_EQ(std::string::npos, r.out.find("Usage:"));
+        EXPECT_EQ(std::string::npos, out.find("Usage:"));
         EXPECT_EQ("", r.err) << "the input file is never opened";
     }
 }
@@ -68,7 +70,7 @@ TEST(Driver, HelpShowsUsageEvenWithInputName)
 {
     SRunResult r = RunBitloom({"-ss", "in.png", "-H"});
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(StartsWith(r.out, UsageFor("bitloom")));
+    EXPECT_TRUE(StartsWith(r.OutText(), UsageFor(BitloomName())));
     EXPECT_EQ("", r.err);
 }
 
@@ -76,7 +78,7 @@ TEST(Driver, RejectedArgumentBeforeInputGivesUsageAndError)
 {
     SRunResult r = RunBitloom({"-ss", "-bogus", "in.png"});
     EXPECT_EQ(1, r.status);
-    EXPECT_TRUE(StartsWith(r.out, UsageFor("bitloom")));
+    EXPECT_TRUE(StartsWith(r.OutText(), UsageFor(BitloomName())));
     EXPECT_EQ("Error with parameter 2: -bogus\n", r.err);
 }
 
@@ -84,7 +86,7 @@ TEST(Driver, HelpBeforeRejectedArgumentIsStillHelp)
 {
     SRunResult r = RunBitloom({"-ss", "-h", "-Bogus=1"});
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(StartsWith(r.out, UsageFor("bitloom")));
+    EXPECT_TRUE(StartsWith(r.OutText(), UsageFor(BitloomName())));
     EXPECT_EQ("", r.err);
 }
 
@@ -102,7 +104,7 @@ TEST(Driver, RejectedArgumentAfterInputGivesErrorOnly)
         SCOPED_TRACE(c.err);
         SRunResult r = RunBitloom(c.args);
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ(kBanner, r.out);
+        EXPECT_EQ(kBanner, r.OutText());
         EXPECT_EQ(c.err, r.err);
     }
 }
@@ -113,7 +115,7 @@ TEST(Driver, StdoutOutputHasNoBanner)
     WriteFileBytes(dir.File("in.png"), EncodePng(MakeRgba(8, 1, std::vector<std::uint8_t>(32, 255))));
     SRunResult r = RunBitloom({"-ostd", "-otxt", "in.png"}, dir.Path());
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ("db 255\n", r.out);
+    EXPECT_EQ("db 255\n", r.OutText());
     EXPECT_EQ("", r.err);
 }
 

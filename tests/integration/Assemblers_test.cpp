@@ -59,6 +59,9 @@ class Assemblers : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The Windows build's text output is held to the Linux build's by the
+        // cross-build comparison instead.
+        BITLOOM_POSIX_ONLY("the assemblers pasmo and z80asm");
         WriteFileBytes(m_dir.File("small.png"), Picture(21, 5));
         WriteFileBytes(m_dir.File("wide.png"), Picture(256, 4));
     }
