@@ -5,13 +5,14 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+WINDOWS_BUILD ?= build-windows
 
 ifeq ($(SANITIZE),1)
 CMAKE_FLAGS += -DBITLOOM_SANITIZE=ON
 BUILD_TYPE = Debug
 endif
 
-.PHONY: all build run test install bench clean
+.PHONY: all build run test install bench clean windows windows-test
 
 all: run
 
@@ -33,3 +34,12 @@ clean:
 
 bench:
 	python3 bench/run.py
+
+# bitloom.exe for 64-bit Windows, cross-built with MinGW-w64; windows-test also
+# runs the tests under wine. The dependencies are fetched and built into
+# $(WINDOWS_BUILD)/deps on first use.
+windows:
+	JOBS=$(JOBS) BUILD_TYPE=$(BUILD_TYPE) CMAKE_FLAGS="$(CMAKE_FLAGS)" tools/windows/build.sh $(WINDOWS_BUILD)
+
+windows-test:
+	JOBS=$(JOBS) BUILD_TYPE=$(BUILD_TYPE) CMAKE_FLAGS="$(CMAKE_FLAGS)" tools/windows/build.sh $(WINDOWS_BUILD) test

@@ -33,8 +33,11 @@ install_missing() {
   command -v dpkg-source >/dev/null 2>&1 || need+=(dpkg-dev)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   if [ "$action" = test ]; then
-    [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || command -v wine >/dev/null 2>&1 ||
-      need+=(wine64)
+    # wine64 alone runs 64-bit programs headless; its preloader keeps the
+    # address space free where wine needs it (without it, about one start in
+    # a few thousand fails: "failed to map the shared user data").
+    [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+    [ -x /usr/lib/wine/wine64-preloader ] || need+=(wine64-preloader)
   fi
   [ ${#need[@]} -eq 0 ] && return
   log "installing: ${need[*]}"
