@@ -128,4 +128,17 @@ TEST(Driver, ConversionFailureIsStatusTwoWithOneLine)
     EXPECT_EQ("Error accessing file \"missing.png\"\n", r.err);
 }
 
+TEST(Driver, ArgumentsArriveWholeWithSpacesQuotesAndBackslashes)
+{
+    // The name comes back in the error line exactly as it was passed, so
+    // nothing on the way (exec, or the Windows command line) split or changed it.
+    for (const std::string name : {"two words.png", "say \"hi\".png", "back\\slash\\", "tab\there\\\"q"}) {
+        SCOPED_TRACE(name);
+        CTempDir dir;
+        SRunResult r = RunBitloom({"-ss", name}, dir.Path());
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("Error accessing file \"" + name + "\"\n", r.err);
+    }
+}
+
 }  // namespace
