@@ -1,5 +1,6 @@
 # Short forms of the CMake build. `make run` builds and converts the bundled
-# sprite; `make test` builds and runs every test.
+# sprite; `make test` builds and runs every test; `make package` builds the
+# Debian package.
 BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -12,7 +13,7 @@ CMAKE_FLAGS += -DBITLOOM_SANITIZE=ON
 BUILD_TYPE = Debug
 endif
 
-.PHONY: all build run test install bench clean windows windows-test
+.PHONY: all build run test install package bench clean windows windows-test
 
 all: run
 
@@ -28,6 +29,9 @@ test: build
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux=${1:-build-ci}
-windows=build-ci-windows
+windows=${WINDOWS_BUILD:-build-windows}
 started=$(date +%s)
 
 echo "== Windows build, tests under wine"
