@@ -71,13 +71,15 @@ SOURCES
   private_apt update -qq
   rm -rf "$deps/src/libpng"
   mkdir -p "$deps/src/libpng"
-  if (cd "$deps/src/libpng" && private_apt source -qq "libpng1.6=$libpng_pin"); then
-    log "libpng source $libpng_pin"
+  if (cd "$deps/src/libpng" && private_apt source -qq "libpng1.6=$libpng_pin") >"$deps/libpng-source.log" 2>&1; then
+    :
   else
     log "libpng source $libpng_pin is no longer served; taking the archive's current one"
-    (cd "$deps/src/libpng" && private_apt source -qq libpng1.6)
+    (cd "$deps/src/libpng" && private_apt source -qq libpng1.6) >"$deps/libpng-source.log" 2>&1 ||
+      { cat "$deps/libpng-source.log"; exit 1; }
   fi
   ls "$deps/src/libpng"/*.dsc | head -n 1 >"$deps/libpng-source.txt"
+  log "libpng source package: $(basename "$(cat "$deps/libpng-source.txt")")"
 }
 
 build_libpng() {
