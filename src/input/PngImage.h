@@ -38,7 +38,8 @@ public:
     /// Opens the file and checks its 8-byte PNG signature.
     void Open(std::string fileName);
     /// Decodes the whole picture: 16-bit samples stripped to 8, low bit depths
-    /// unpacked, palettes and tRNS expanded.
+    /// unpacked, palettes and tRNS expanded. Once it has succeeded, a further
+    /// call keeps the decoded picture and does nothing.
     void ReadImage();
     /// Frees libpng's structures and the decoded rows, and closes the file.
     void Close();

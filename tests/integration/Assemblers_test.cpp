@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/Environment.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
@@ -28,16 +30,10 @@ const SAssembler kAssemblers[] = {
      {"$", "0x", "&h"}},
 };
 
-// Where an assembler is missing its checks are skipped, except in CI, which
-// installs both and must not pass without them.
-bool Available(const SAssembler& assembler)
+// Test names and failure traces show the assembler by name.
+void PrintTo(const SAssembler& assembler, std::ostream* out)
 {
-    if (std::system(("command -v " + std::string(assembler.name) + " >/dev/null 2>&1").c_str()) == 0)
-        return true;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true")
-        ADD_FAILURE() << assembler.name << " is not installed";
-    return false;
+    *out << assembler.name;
 }
 
 // A picture with every kind of pixel: light and dark, opaque and see-through,
@@ -55,10 +51,14 @@ std::string Picture(int width, int height)
     return EncodePng(MakeRgba(width, height, rgba));
 }
 
-class Assemblers : public ::testing::Test {
+// One instance per assembler. Where the assembler is missing its checks
+// report themselves skipped, except in CI, which installs both and must not
+// pass without them.
+class Assemblers : public ::testing::TestWithParam<SAssembler> {
 protected:
     void SetUp() override
     {
+        REQUIRE_COMMAND(GetParam().name);
         WriteFileBytes(m_dir.File("small.png"), Picture(21, 5));
         WriteFileBytes(m_dir.File("wide.png"), Picture(256, 4));
     }
@@ -86,47 +86,38 @@ protected:
     CTempDir m_dir;
 };
 
-TEST_F(Assemblers, EveryMaskFormatInDecimalAndHex)
+TEST_P(Assemblers, EveryMaskFormatInDecimalAndHex)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        for (const char* mask : {"b", "m", "mb", "bm", "mmbb", "bbmm"}) {
-            Check(a, "small.png", {std::string("-mask=") + mask});
-            Check(a, "small.png", {std::string("-mask=") + mask, "-ohex"});
-        }
-        Check(a, "small.png", {"-mask=mb", "-usd", "-zz", "-rtl"});
+    const SAssembler& a = GetParam();
+    for (const char* mask : {"b", "m", "mb", "bm", "mmbb", "bbmm"}) {
+        Check(a, "small.png", {std::string("-mask=") + mask});
+        Check(a, "small.png", {std::string("-mask=") + mask, "-ohex"});
     }
+    Check(a, "small.png", {"-mask=mb", "-usd", "-zz", "-rtl"});
 }
 
-TEST_F(Assemblers, HexPrefixesEachAssemblerReads)
+TEST_P(Assemblers, HexPrefixesEachAssemblerReads)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        for (const std::string& prefix : a.hexPrefixes)
-            Check(a, "small.png", {"-mask=bm", "-ohex=" + prefix});
-    }
+    const SAssembler& a = GetParam();
+    for (const std::string& prefix : a.hexPrefixes)
+        Check(a, "small.png", {"-mask=bm", "-ohex=" + prefix});
 }
 
-TEST_F(Assemblers, LeadTexts)
+TEST_P(Assemblers, LeadTexts)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        for (const char* lead : {"-odb=db ", "-odb=defb", "-odb=DEFB ", "-odb=\\tdb", "-odb=\\tdefb\\t", "-odb=defm"})
-            Check(a, "small.png", {"-mask=mmbb", lead});
-    }
+    const SAssembler& a = GetParam();
+    for (const char* lead : {"-odb=db ", "-odb=defb", "-odb=DEFB ", "-odb=\\tdb", "-odb=\\tdefb\\t", "-odb=defm"})
+        Check(a, "small.png", {"-mask=mmbb", lead});
 }
 
-TEST_F(Assemblers, WidePictureWith32BytesToALine)
+TEST_P(Assemblers, WidePictureWith32BytesToALine)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        Check(a, "wide.png", {});
-        Check(a, "wide.png", {"-ohex", "-mask=bm"});
-    }
+    const SAssembler& a = GetParam();
+    Check(a, "wide.png", {});
+    Check(a, "wide.png", {"-ohex", "-mask=bm"});
 }
+
+INSTANTIATE_TEST_SUITE_P(, Assemblers, ::testing::ValuesIn(kAssemblers),
+                         [](const ::testing::TestParamInfo<SAssembler>& info) { return std::string(info.param.name); });
 
 }  // namespace
