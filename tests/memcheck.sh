@@ -4,14 +4,16 @@
 # output); any leak or invalid access fails, and so does a wrong status or a
 # wrong error line.
 #
-# Usage: memcheck.sh BITLOOM SPRITE [sanitized]
+# Usage: memcheck.sh BITLOOM SPRITE FIXTURES plain|sanitized, where FIXTURES is
+# the folder of generated pictures (tests/support/make_fixtures).
 # Exit status 77 means skipped: valgrind is missing, or the program was built
 # with the sanitizers, whose runtime cannot run under valgrind. In CI (the
 # variable CI is non-empty) a missing valgrind is a failure.
 set -euo pipefail
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 sprite=$2
-if [ "${3:-}" = sanitized ]; then
+fixtures=$3
+if [ "$4" = sanitized ]; then
   echo "skipped: a sanitized build cannot run under valgrind (its memcheck runs in the plain build)"
   exit 77
 fi
@@ -27,6 +29,11 @@ fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$sprite" "$dir/good.png"
+# Grey, grey+alpha and RGB rows of 7 pixels, which libpng allocates to their
+# exact length: a copy that reads past a row end is an invalid read.
+for kind in 0 4 2; do
+  cp "$fixtures/fixture-$kind-8-0.png" "$dir/fixture-$kind.png"
+done
 head -c 60 "$sprite" >"$dir/cut.png"
 printf 'not a png file at all' >"$dir/text.png"
 # A CRC error: flip the low bit of the IHDR width (byte 19), CRC left as it was.
@@ -41,7 +48,7 @@ cmp -s "$sprite" "$dir/crc.png" && { echo "FAILED: the CRC fixture equals the sp
 run() {
   local expected=$1 message=$2 got=0
   shift 2
-  (cd "$dir" && valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect,possible \
+  (cd "$dir" && valgrind --quiet --partial-loads-ok=no --leak-check=full --show-leak-kinds=definite,indirect,possible \
     --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=99 \
     "$exe" -ss "$@" >/dev/null 2>"$dir/err") || got=$?
   if [ "$got" != "$expected" ] || [ "$(cat "$dir/err")" != "$message" ]; then
@@ -54,6 +61,9 @@ run() {
 run 0 '' good.png
 run 0 '' -otxt -mask=mb -ohex -zz good.png good.asm
 run 0 '' -ostd -otxt -usd good.png
+for kind in 0 4 2; do
+  run 0 '' -mask=mb fixture-$kind.png
+done
 run 2 'Error in pnglib: Read Error' cut.png
 run 2 'Error in pnglib: IHDR: CRC error' crc.png
 run 2 'Error with input file: "text.png" is not a PNG file.' text.png
