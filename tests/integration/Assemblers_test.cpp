@@ -19,15 +19,18 @@ struct SAssembler {
     // Shell command that assembles IN into OUT.
     std::string (*command)(const std::string& in, const std::string& out);
     std::vector<std::string> hexPrefixes;  // the hex forms this assembler reads
+    bool wrapsAt64KiB;                     // output address wraps: later bytes overwrite the first
 };
 
 const SAssembler kAssemblers[] = {
     {"pasmo",
      [](const std::string& in, const std::string& out) { return "pasmo " + in + " " + out; },
-     {"$", "0x", "#", "&", "&h"}},
+     {"$", "0x", "#", "&", "&h"},
+     true},
     {"z80asm",
      [](const std::string& in, const std::string& out) { return "z80asm -o " + out + " " + in; },
-     {"$", "0x", "&h"}},
+     {"$", "0x", "&h"},
+     false},
 };
 
 // Test names and failure traces show the assembler by name.
@@ -61,9 +64,11 @@ protected:
         REQUIRE_COMMAND(GetParam().name);
         WriteFileBytes(m_dir.File("small.png"), Picture(21, 5));
         WriteFileBytes(m_dir.File("wide.png"), Picture(256, 4));
+        WriteFileBytes(m_dir.File("tall.png"), Picture(256, 2100));  // 67,200 bytes, past 64 KiB
     }
 
-    // Converts twice (text and binary), assembles the text and compares.
+    // Converts twice (text and binary), assembles the text and compares; an
+    // assembler whose address wraps at 64 KiB must give the wrapped bytes.
     void Check(const SAssembler& assembler, const std::string& picture, std::vector<std::string> switches)
     {
         std::string trace = std::string(assembler.name) + " " + picture;
@@ -80,7 +85,12 @@ protected:
                                     assembler.command("out.asm", "asm.bin") + " >asm.log 2>&1";
         ASSERT_EQ(0, std::system(command.c_str()))
             << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
-        EXPECT_EQ(ReadFileBytes(m_dir.File("out.bin")), ReadFileBytes(m_dir.File("asm.bin")));
+        std::string expected = ReadFileBytes(m_dir.File("out.bin"));
+        if (assembler.wrapsAt64KiB && expected.size() > 0x10000) {
+            ASSERT_LE(expected.size(), 0x20000u);
+            expected = expected.substr(0x10000) + expected.substr(expected.size() - 0x10000, 0x20000 - expected.size());
+        }
+        EXPECT_EQ(expected, ReadFileBytes(m_dir.File("asm.bin")));
     }
 
     CTempDir m_dir;
@@ -115,6 +125,13 @@ TEST_P(Assemblers, WidePictureWith32BytesToALine)
     const SAssembler& a = GetParam();
     Check(a, "wide.png", {});
     Check(a, "wide.png", {"-ohex", "-mask=bm"});
+}
+
+// What README's note on pasmo says: its output stays 64 KiB, the bytes past
+// 64 KiB overwriting the first ones; z80asm writes all of them.
+TEST_P(Assemblers, OutputPast64KiB)
+{
+    Check(GetParam(), "tall.png", {});
 }
 
 INSTANTIATE_TEST_SUITE_P(, Assemblers, ::testing::ValuesIn(kAssemblers),
