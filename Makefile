@@ -1,5 +1,6 @@
 # Short forms of the CMake build. `make run` builds and converts the bundled
-# sprite; `make test` builds and runs every test.
+# sprite; `make test` builds and runs every test; `make package` builds the
+# Debian package.
 BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -17,7 +18,7 @@ else
 SANITIZE_BEFORE := -DBITLOOM_SANITIZE=OFF
 endif
 
-.PHONY: all build run test install bench clean
+.PHONY: all build run test install package bench clean
 
 all: run
 
@@ -33,6 +34,9 @@ test: build
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

@@ -28,6 +28,9 @@ exe="$dir/prefix/bin/bitloom"
 test -x "$exe"
 test -f "$dir/prefix/share/man/man1/bitloom.1"
 grep -q 'Bitloom 0\.0\.3' "$dir/prefix/share/man/man1/bitloom.1"
+grep -q '^complete -F _bitloom bitloom' "$dir/prefix/share/bash-completion/completions/bitloom"
+test -f "$dir/prefix/share/doc/bitloom/README.md"
+grep -q 'MIT' "$dir/prefix/share/doc/bitloom/LICENSE"
 check "banner" 0 'Bitloom : Tavrin v0.0.3' '' "$exe" -ver
 check "conversion" 0 'db 255,0,255,0' '' "$exe" -ss -ostd -otxt -mask=mb "$sprite"
 check "missing input" 2 '' "Error accessing file \"$dir/missing.png\"" "$exe" -ss "$dir/missing.png"
@@ -35,5 +38,6 @@ check "missing input" 2 '' "Error accessing file \"$dir/missing.png\"" "$exe" -s
 DESTDIR="$dir/stage" cmake --install "$build" --prefix /opt/bitloom >/dev/null
 test -x "$dir/stage/opt/bitloom/bin/bitloom"
 test -f "$dir/stage/opt/bitloom/share/man/man1/bitloom.1"
+test -f "$dir/stage/opt/bitloom/share/bash-completion/completions/bitloom"
 check "staged banner" 0 'Bitloom : Tavrin v0.0.3' '' "$dir/stage/opt/bitloom/bin/bitloom" -ver
 echo "installed and ran"
