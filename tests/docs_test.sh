@@ -35,7 +35,7 @@ echo "ok: the manual page shows the default lead text \"db \""
 # that ends the second one.
 awk '/%\.asm:/ { on = 1 } on { print; if (/\$@/ && ++ends == 2) exit }' "$dir/page.txt" | sed 's/^[[:space:]]*//' >"$dir/rules.mk"
 [ -s "$dir/rules.mk" ] || fail "no Makefile rules found in the manual page"
-(cd "$dir" && touch pic.png && make -n -f rules.mk pic.asm pic.bin >make.out 2>&1) ||
+(cd "$dir" && touch pic.png && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -n -f rules.mk pic.asm pic.bin >make.out 2>&1) ||
   fail "the copied Makefile rules do not work: $(cat "$dir/make.out")"
 [ "$(cat "$dir/make.out")" = "bitloom -ss -otxt -mask=mb pic.png pic.asm
 bitloom -ss -obin -mask=mb pic.png pic.bin" ] || fail "the copied rules run: $(cat "$dir/make.out")"
