@@ -5,6 +5,7 @@
 #include "cli/OutputFile.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
+#include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
@@ -48,12 +49,13 @@ void RunConversion(CZxOptions& options)
     COutputFile file;
     std::ostream out(std::cout.rdbuf());
     if (!options.m_toStdout) {
-        if (options.m_outputFile.empty() || options.m_outputFile == options.m_inputFile)
-            options.m_outputFile = options.m_inputFile + ".out";
+        options.m_outputFile = COutputFile::ChooseName(options.m_inputFile, options.m_outputFile);
         if (!file.Open(options.m_outputFile, options.m_textOutput, options.m_append))
             throw CFileException(options.m_outputFile);
         out.rdbuf(file.Buffer());
         out.clear();
+    } else if (!options.m_textOutput) {
+        CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
     }
 
     out << zx;

@@ -3,7 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <csignal>
+#include <exception>
 #include <iostream>
 #include <new>
 
@@ -11,6 +11,7 @@
 #include "cli/ConversionRun.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
+#include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
@@ -36,10 +37,12 @@ void PrintParameterError(int index, const char* argument)
     std::cerr << "Error with parameter " << index << ": " << argument << std::endl;
 }
 
-int Convert(CZxOptions& options)
+}  // namespace
+
+int RunReportingFailures(const std::function<void()>& conversion)
 {
     try {
-        RunConversion(options);
+        conversion();
         return ExitOk;
     } catch (const CFileException& e) {
         std::cerr << "Error accessing file \"" << e.what() << '"' << std::endl;
@@ -55,17 +58,17 @@ int Convert(CZxOptions& options)
         std::cerr << "Error writing " << e.what() << std::endl;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Error allocating image memory: " << e.what() << std::endl;
+    } catch (const std::exception& e) {
+        // Anything else still ends the run with one line and the failure
+        // status, not with the runtime's abort.
+        std::cerr << "Error: " << e.what() << std::endl;
     }
     return ExitConversionFailed;
 }
 
-}  // namespace
-
 int BitloomMain(int argc, const char* const argv[])
 {
-    // A reader that goes away (a closed pipe) is a failed write to report,
-    // not a reason to die silently.
-    std::signal(SIGPIPE, SIG_IGN);
+    CPlatform::PrepareSignals();
 
     CZxOptions options;
     const int badIndex = options.Parse(argc, argv);
@@ -90,5 +93,5 @@ int BitloomMain(int argc, const char* const argv[])
         return ExitBadArgument;
     }
 
-    return Convert(options);
+    return RunReportingFailures([&options] { RunConversion(options); });
 }

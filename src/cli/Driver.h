@@ -3,6 +3,8 @@
 // protected block that turns each failure into a line on standard error.
 #pragma once
 
+#include <functional>
+
 /// Exit statuses of the program.
 enum ExitStatus : int {
     ExitOk = 0,               ///< converted, or usage/version shown
@@ -12,3 +14,7 @@ enum ExitStatus : int {
 
 /// Everything main() does; returns the exit status.
 int BitloomMain(int argc, const char* const argv[]);
+
+/// Runs `conversion` inside the protected block: returns ExitOk, or prints the
+/// one error line of the failure that left it and returns ExitConversionFailed.
+int RunReportingFailures(const std::function<void()>& conversion);

@@ -1,12 +1,16 @@
 #include "cli/OutputFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "common/Platform.h"
+
 COutputFile::COutputFile()
-    : m_append(false), m_existedAsRegular(false), m_finished(false), m_committed(false), m_previousLength(0)
+    : m_mode(EMode::Direct),
+      m_cleanup(-1),
+      m_existedAsRegular(false),
+      m_finished(false),
+      m_committed(false),
+      m_previousLength(0)
 {
 }
 
@@ -16,21 +20,76 @@ COutputFile::~COutputFile()
         RollBack();
 }
 
+std::string COutputFile::ChooseName(const std::string& inputName, const std::string& requested)
+{
+    // Writing over the picture being converted is never what was meant, in
+    // whatever spelling it is named.
+    if (requested.empty() || requested == inputName || CPlatform::SameFile(requested, inputName))
+        return inputName + ".out";
+    return requested;
+}
+
 bool COutputFile::Open(const std::string& name, bool text, bool append)
 {
-    m_name = name;
-    m_append = append;
-    struct stat before;
-    m_existedAsRegular = stat(name.c_str(), &before) == 0 && S_ISREG(before.st_mode);
-    m_previousLength = m_existedAsRegular ? static_cast<long long>(before.st_size) : 0;
+    m_target = CPlatform::ResolveLinks(name);
+    m_written = m_target;
+    SFileStatus before;
+    CPlatform::Status(m_target, before);
+    m_existedAsRegular = before.exists && before.regular;
+    m_previousLength = m_existedAsRegular ? before.size : 0;
 
+    if (before.exists && !before.regular) {
+        m_mode = EMode::Direct;
+        return OpenStream(m_target, text, append);
+    }
+
+    if (append) {
+        m_mode = EMode::Append;
+        if (m_existedAsRegular)
+            m_cleanup = CPlatform::RegisterCut(m_target, m_previousLength);
+        if (!OpenStream(m_target, text, true))
+            return false;
+        if (!m_existedAsRegular)
+            m_cleanup = CPlatform::RegisterRemoval(m_target);
+        return true;
+    }
+
+    const int permissions = m_existedAsRegular ? static_cast<int>(before.permissions) : -1;
+    std::string temp;
+    if (CPlatform::CreateTempFileNextTo(m_target, permissions, temp, m_cleanup)) {
+        if (OpenStream(temp, text, false)) {
+            m_mode = EMode::Replace;
+            m_written = temp;
+            return true;
+        }
+        CPlatform::Remove(temp);
+        CPlatform::Unregister(m_cleanup);
+        m_cleanup = -1;
+    }
+
+    // No temporary file in that folder (no right to create one, say): write
+    // in place, and let a failure remove what this run emptied or created.
+    m_mode = EMode::InPlace;
+    if (!OpenStream(m_target, text, false))
+        return false;
+    m_cleanup = CPlatform::RegisterRemoval(m_target);
+    return true;
+}
+
+bool COutputFile::OpenStream(const std::string& name, bool text, bool append)
+{
     std::ios::openmode mode = std::ios::out;
     if (append)
         mode |= std::ios::app;
     if (!text)
         mode |= std::ios::binary;
     m_stream.open(name, mode);
-    return m_stream.is_open();
+    if (!m_stream.is_open()) {
+        CPlatform::Unregister(m_cleanup);
+        m_cleanup = -1;
+        return false;
+    }
+    return true;
 }
 
 bool COutputFile::Finish()
@@ -48,9 +107,14 @@ bool COutputFile::Finish()
 
 bool COutputFile::Commit()
 {
-    // Written in place: a finished file already stands where it belongs.
     if (!m_finished)
         return false;
+    if (m_mode == EMode::Replace && !CPlatform::RenameOver(m_written, m_target)) {
+        RollBack();
+        return false;
+    }
+    CPlatform::Unregister(m_cleanup);
+    m_cleanup = -1;
     m_committed = true;
     return true;
 }
@@ -60,13 +124,28 @@ void COutputFile::RollBack()
     m_finished = false;
     if (m_stream.is_open())
         m_stream.close();
-    struct stat now;
-    if (stat(m_name.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
-        return;
-    if (m_append && m_existedAsRegular) {
-        if (truncate(m_name.c_str(), static_cast<off_t>(m_previousLength)) != 0)
-            std::perror(m_name.c_str());
-    } else {
-        std::remove(m_name.c_str());
+    // What a fatal signal would do, done now; the registration goes last so
+    // a signal in between repeats the same step.
+    switch (m_mode) {
+    case EMode::Direct:
+        break;
+    case EMode::Replace:
+        CPlatform::Remove(m_written);
+        break;
+    case EMode::InPlace:
+    case EMode::Append: {
+        SFileStatus now;
+        if (!CPlatform::Status(m_target, now) || !now.regular)
+            break;
+        if (m_mode == EMode::Append && m_existedAsRegular) {
+            if (!CPlatform::Truncate(m_target, m_previousLength))
+                std::perror(m_target.c_str());
+        } else {
+            CPlatform::Remove(m_target);
+        }
+        break;
     }
+    }
+    CPlatform::Unregister(m_cleanup);
+    m_cleanup = -1;
 }

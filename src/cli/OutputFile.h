@@ -1,10 +1,20 @@
 // The output file of one conversion run. It opens the file in the mode that
-// text/binary and append choose, and makes a failed run leave nothing behind:
-// unless Close() succeeded, destruction removes a file this run emptied or
-// created, and cuts an appended file back to its length before the run.
-// Devices and pipes (anything but a regular file) are never removed or cut.
+// text/binary and append choose, and makes sure a failed or interrupted run
+// leaves the earlier file as it was:
+// - a regular file (or a missing one) is written as a new temporary file next
+//   to it and renamed over it only by Commit(), keeping the permission bits of
+//   the file it replaces; a symbolic link is followed, so the link stays and
+//   its target is replaced;
+// - where no temporary file can be made, the file is written in place and a
+//   failure removes what this run emptied or created;
+// - an appended file is cut back to its length before the run;
+// - devices and pipes (anything but a regular file) are written directly and
+//   never removed or cut.
+// Unless committed, destruction rolls back, and so does a fatal signal (the
+// platform's cleanup table holds the file while it is open).
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -14,6 +24,11 @@ public:
     ~COutputFile();
     COutputFile(const COutputFile&) = delete;
     COutputFile& operator=(const COutputFile&) = delete;
+
+    /// The name a run writes to: `requested`, or the input name with ".out"
+    /// appended when none is given or `requested` names the input file itself
+    /// (in any spelling: a path, a link, a hard link).
+    static std::string ChooseName(const std::string& inputName, const std::string& requested);
 
     /// Opens (creating when missing) for writing; false when it cannot be opened.
     bool Open(const std::string& name, bool text, bool append);
@@ -29,13 +44,23 @@ public:
     bool Close() { return Finish() && Commit(); }
 
 private:
+    enum class EMode {
+        Direct,   ///< a device or pipe: written as it is
+        Replace,  ///< a temporary file renamed over the target
+        InPlace,  ///< the target itself, emptied or created
+        Append    ///< the target itself, added to
+    };
+
+    bool OpenStream(const std::string& name, bool text, bool append);
     void RollBack();
 
     std::ofstream m_stream;
-    std::string m_name;
-    bool m_append;
+    EMode m_mode;
+    std::string m_target;     ///< the file that ends up written (links resolved)
+    std::string m_written;    ///< the file the stream writes: m_target or the temporary file
+    int m_cleanup;            ///< the fatal-signal cleanup's handle, -1 when none
     bool m_existedAsRegular;  ///< a regular file stood there before the run
     bool m_finished;          ///< Finish() succeeded
     bool m_committed;         ///< Commit() succeeded: nothing to roll back
-    long long m_previousLength;
+    std::uint64_t m_previousLength;
 };

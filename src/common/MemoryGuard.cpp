@@ -1,11 +1,10 @@
 #include "common/MemoryGuard.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <limits>
 #include <new>
 #include <utility>
+
+#include "common/Platform.h"
 
 namespace {
 
@@ -16,22 +15,15 @@ std::uint64_t g_held = 0;
 
 std::uint64_t CMemoryGuard::PhysicalBytes()
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    return CPlatform::PhysicalBytes();
 }
 
 std::uint64_t CMemoryGuard::LimitBytes()
 {
     std::uint64_t limit = PhysicalBytes();
-    struct rlimit space;
-    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
-        const std::uint64_t asLimit = static_cast<std::uint64_t>(space.rlim_cur);
-        if (limit == 0 || asLimit < limit)
-            limit = asLimit;
-    }
+    const std::uint64_t asLimit = CPlatform::AddressSpaceLimit();
+    if (asLimit != 0 && (limit == 0 || asLimit < limit))
+        limit = asLimit;
     return limit;
 }
 

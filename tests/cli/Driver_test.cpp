@@ -5,8 +5,14 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <iostream>
+#include <new>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "cli/Driver.h"
+#include "common/Exceptions.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
@@ -124,6 +130,46 @@ TEST(Driver, ConversionFailureIsStatusTwoWithOneLine)
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("Error accessing file \"missing.png\"\n", r.err);
+}
+
+// The protected block itself, called with work that throws: what reaches
+// standard error and the status.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : m_saved(std::cerr.rdbuf(m_text.rdbuf())) {}
+    ~StandardErrorCapture() { std::cerr.rdbuf(m_saved); }
+    std::string Text() const { return m_text.str(); }
+
+private:
+    std::ostringstream m_text;
+    std::streambuf* m_saved;
+};
+
+TEST(Driver, EveryFailureLeavingTheConversionIsOneLineAndStatusTwo)
+{
+    const struct {
+        void (*thrower)();
+        std::string line;
+    } cases[] = {
+        // Failures of no kind of their own: the general line.
+        {[] { throw std::runtime_error("a stage gave up"); }, "Error: a stage gave up\n"},
+        {[] { throw std::out_of_range("index 9 of 4"); }, "Error: index 9 of 4\n"},
+        {[] { throw std::length_error("too long"); }, "Error: too long\n"},
+        // The kinds with lines of their own keep them, ahead of the general one.
+        {[] { throw CWriteException("standard output"); }, "Error writing standard output\n"},
+        {[] { throw CFileException("a.png"); }, "Error accessing file \"a.png\"\n"},
+        {[] { throw std::bad_alloc(); }, "Error allocating image memory: std::bad_alloc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        StandardErrorCapture err;
+        EXPECT_EQ(ExitConversionFailed, RunReportingFailures(c.thrower));
+        EXPECT_EQ(c.line, err.Text());
+    }
+
+    StandardErrorCapture err;
+    EXPECT_EQ(ExitOk, RunReportingFailures([] {}));
+    EXPECT_EQ("", err.Text());
 }
 
 }  // namespace

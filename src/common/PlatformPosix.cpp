@@ -1,0 +1,281 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "common/Platform.h"
+
+namespace {
+
+const std::size_t kHugePage = std::size_t{2} << 20;
+
+// ---- The files a fatal signal cleans up.
+//
+// The handler may only make async-signal-safe calls, so everything it needs is
+// prepared beforehand: the name as a C string of its own, and for a cut an open
+// descriptor (ftruncate is safe, truncate by name is not). A slot's kind is
+// written last when it is filled and first when it is emptied, so the handler
+// never sees a half-filled slot.
+enum ECleanup : int { kFree = 0, kRemove = 1, kCut = 2 };
+
+struct SCleanupSlot {
+    volatile std::sig_atomic_t kind = kFree;
+    char* name = nullptr;
+    int descriptor = -1;
+    off_t length = 0;
+};
+
+// A run has at most a few outputs (data and preview); spare room costs nothing.
+SCleanupSlot g_cleanup[8];
+
+const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void CleanUpAndDie(int signalNumber)
+{
+    for (SCleanupSlot& slot : g_cleanup) {
+        const std::sig_atomic_t kind = slot.kind;
+        if (kind == kRemove)
+            unlink(slot.name);
+        else if (kind == kCut)
+            (void)ftruncate(slot.descriptor, slot.length);
+    }
+    // Die of the same signal, so the caller sees what really happened: with
+    // the default action back, the signal raised here is delivered as soon as
+    // the handler returns and the signal is unblocked again.
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+int FillSlot(ECleanup kind, const std::string& name, int descriptor, off_t length)
+{
+    for (int i = 0; i < static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]); ++i) {
+        SCleanupSlot& slot = g_cleanup[i];
+        if (slot.kind != kFree)
+            continue;
+        char* copy = strdup(name.c_str());
+        if (copy == nullptr)
+            return -1;
+        std::free(slot.name);
+        slot.name = copy;
+        slot.descriptor = descriptor;
+        slot.length = length;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        slot.kind = kind;
+        return i;
+    }
+    return -1;
+}
+
+std::string FolderOf(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return "";
+    return name.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void* CPlatform::AllocatePages(std::size_t bytes)
+{
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kHugePage)
+        madvise(block, bytes, MADV_HUGEPAGE);  // advice only: without it, normal pages serve
+#endif
+    return block;
+}
+
+void CPlatform::FreePages(void* block, std::size_t bytes)
+{
+    if (block != nullptr)
+        munmap(block, bytes);
+}
+
+std::uint64_t CPlatform::PhysicalBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+std::uint64_t CPlatform::AddressSpaceLimit()
+{
+    struct rlimit space;
+    if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return static_cast<std::uint64_t>(space.rlim_cur);
+}
+
+void CPlatform::PrepareSignals()
+{
+    // A reader that goes away (a closed pipe) and a file-size limit are failed
+    // writes to report, not reasons to die silently.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+
+    for (int signalNumber : kFatalSignals) {
+        struct sigaction previous;
+        if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;  // started ignored (nohup, a background job): keep it so
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = CleanUpAndDie;
+        sigemptyset(&action.sa_mask);
+        // The handler cleans the same table whichever signal comes: block the
+        // others while it runs.
+        for (int other : kFatalSignals)
+            sigaddset(&action.sa_mask, other);
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+int CPlatform::RegisterRemoval(const std::string& name)
+{
+    return FillSlot(kRemove, name, -1, 0);
+}
+
+int CPlatform::RegisterCut(const std::string& name, std::uint64_t length)
+{
+    const int descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    const int handle = FillSlot(kCut, name, descriptor, static_cast<off_t>(length));
+    if (handle < 0)
+        close(descriptor);
+    return handle;
+}
+
+void CPlatform::Unregister(int handle)
+{
+    if (handle < 0 || handle >= static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]))
+        return;
+    SCleanupSlot& slot = g_cleanup[handle];
+    const std::sig_atomic_t kind = slot.kind;
+    slot.kind = kFree;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (kind == kCut && slot.descriptor >= 0)
+        close(slot.descriptor);
+    slot.descriptor = -1;
+    // The name stays allocated until the slot is filled again, so a handler
+    // that read the kind just before it was cleared still finds a valid string.
+}
+
+bool CPlatform::Status(const std::string& name, SFileStatus& status)
+{
+    status = SFileStatus();
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0)
+        return false;
+    status.exists = true;
+    status.regular = S_ISREG(st.st_mode);
+    status.size = status.regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+    status.permissions = static_cast<unsigned>(st.st_mode & 07777);
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.file = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+}
+
+bool CPlatform::SameFile(const std::string& a, const std::string& b)
+{
+    SFileStatus first, second;
+    return Status(a, first) && Status(b, second) && first.device == second.device && first.file == second.file;
+}
+
+std::string CPlatform::ResolveLinks(const std::string& name)
+{
+    std::string current = name;
+    // As many links as the system itself follows before giving up (ELOOP).
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        for (;;) {
+            const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+            if (length < 0)
+                return current;
+            if (static_cast<std::size_t>(length) < target.size()) {
+                const std::string pointsTo(target.data(), static_cast<std::size_t>(length));
+                // A relative link is relative to the folder the link is in.
+                current = (!pointsTo.empty() && pointsTo[0] == '/') ? pointsTo : FolderOf(current) + pointsTo;
+                break;
+            }
+            target.resize(target.size() * 2);  // the link grew meanwhile
+        }
+    }
+    return current;
+}
+
+bool CPlatform::CreateTempFileNextTo(const std::string& finalName, int permissions, std::string& tempName, int& handle)
+{
+    const std::string folder = FolderOf(finalName);
+    const std::string base = finalName.substr(folder.size());
+    const mode_t mode = permissions < 0 ? 0666 : static_cast<mode_t>(permissions);
+    // A hidden name next to the final one; the pid and a counter make it
+    // unlikely to be taken, and O_EXCL makes sure it is ours alone.
+    static unsigned s_counter = 0;
+    const unsigned long seed =
+        static_cast<unsigned long>(getpid()) * 2654435761UL ^ static_cast<unsigned long>(std::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%06lx.tmp", (seed + s_counter++ * 7919UL) & 0xFFFFFFUL);
+        const std::string candidate = folder + "." + base + suffix;
+        // No signal between making the file and registering it.
+        sigset_t fatal, previous;
+        sigemptyset(&fatal);
+        for (int signalNumber : kFatalSignals)
+            sigaddset(&fatal, signalNumber);
+        sigprocmask(SIG_BLOCK, &fatal, &previous);
+        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int error = errno;
+        if (descriptor >= 0) {
+            handle = RegisterRemoval(candidate);
+            // The umask applies to a new file only; a replaced file keeps its bits.
+            if (permissions >= 0)
+                (void)fchmod(descriptor, mode);
+            close(descriptor);
+        }
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (descriptor >= 0) {
+            tempName = candidate;
+            return true;
+        }
+        if (error != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool CPlatform::RenameOver(const std::string& from, const std::string& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CPlatform::Truncate(const std::string& name, std::uint64_t length)
+{
+    return truncate(name.c_str(), static_cast<off_t>(length)) == 0;
+}
+
+bool CPlatform::Remove(const std::string& name)
+{
+    return unlink(name.c_str()) == 0;
+}
+
+void CPlatform::SetBinaryStdout() {}
+
+void CPlatform::SetBinaryStdin() {}

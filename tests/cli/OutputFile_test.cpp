@@ -1,0 +1,347 @@
+// The output file through the built executable: an earlier file survives every
+// failure and every interrupting signal byte for byte, is replaced only by a
+// complete output (keeping its permission bits, and through a link keeping the
+// link), an appended file is cut back, and an output name that is the input
+// file in another spelling writes next to it instead. Most of this needs POSIX
+// (signals, ulimit, links, permission bits); those cases say so and skip
+// elsewhere.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/OutputFile.h"
+#include "common/Platform.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+#include "support/TestPng.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr bool kPosix = BITLOOM_POSIX_TESTS;
+#define SKIP_UNLESS_POSIX(what) \
+    if (!kPosix)                \
+    GTEST_SKIP() << what << " exist only on POSIX"
+
+const std::string kEarlier = "earlier run's bytes\n";
+
+// 8 by 1, every pixel white and opaque: raw output 0xFF, text "db 255".
+std::string WhiteRow()
+{
+    return EncodePng(MakeRgba(8, 1, std::vector<std::uint8_t>(32, 255)));
+}
+
+// 256 by 64 white: 2048 raw bytes, past a 1 KiB file-size limit.
+std::string Big()
+{
+    return EncodePng(MakeRgba(256, 64, std::vector<std::uint8_t>(256 * 64 * 4, 255)));
+}
+
+std::set<std::string> Listing(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+unsigned Permissions(const std::string& name)
+{
+    SFileStatus status;
+    EXPECT_TRUE(CPlatform::Status(name, status)) << name;
+    return status.permissions;
+}
+
+class OutputFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFileBytes(m_dir.File("in.png"), WhiteRow());
+        WriteFileBytes(m_dir.File("big.png"), Big());
+    }
+    SRunResult Run(std::vector<std::string> args, const std::string& prefix = "")
+    {
+        args.insert(args.begin(), "-ss");
+        return RunBitloom(args, m_dir.Path(), prefix);
+    }
+    std::string Read(const std::string& name) { return ReadFileBytes(m_dir.File(name)); }
+    /// The folder holds exactly these names: no temporary file stayed behind.
+    void ExpectOnly(std::set<std::string> names, const std::string& folder = "")
+    {
+        if (folder.empty())
+            names.insert({"in.png", "big.png"});
+        EXPECT_EQ(names, Listing(folder.empty() ? m_dir.Path() : m_dir.File(folder)));
+    }
+    CTempDir m_dir;
+};
+
+TEST_F(OutputFile, OutputNamingTheInputInAnySpellingGoesNextToIt)
+{
+    std::vector<std::string> spellings = {"in.png", "./in.png", m_dir.File("in.png"), "sub/../in.png"};
+    fs::create_directory(m_dir.File("sub"));
+    std::error_code error;
+    fs::create_hard_link(m_dir.File("in.png"), m_dir.File("hard.png"), error);
+    if (!error)
+        spellings.push_back("hard.png");
+    if (kPosix) {
+        fs::create_symlink("in.png", m_dir.File("link.png"));
+        spellings.push_back("link.png");
+    }
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        fs::remove(m_dir.File("in.png.out"));
+        SRunResult r = Run({"-otxt", "in.png", spelling});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(WhiteRow(), Read("in.png")) << "the input is never written";
+        EXPECT_EQ("db 255\n", Read("in.png.out"));
+    }
+    // -oapp as well: the input is not added to.
+    SRunResult r = Run({"-oapp", "-otxt", "in.png", "./in.png"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(WhiteRow(), Read("in.png"));
+    EXPECT_EQ("db 255\ndb 255\n", Read("in.png.out"));
+
+    EXPECT_EQ("in.png.out", COutputFile::ChooseName("in.png", ""));
+    EXPECT_EQ("other.bin", COutputFile::ChooseName("in.png", "other.bin"));
+    EXPECT_EQ("missing.png.out", COutputFile::ChooseName("missing.png", "missing.png"));
+    EXPECT_EQ("./missing.png", COutputFile::ChooseName("missing.png", "./missing.png"))
+        << "names of no file compare as text";
+}
+
+TEST_F(OutputFile, ReplacedFileKeepsItsPermissionBits)
+{
+    SKIP_UNLESS_POSIX("permission bits");
+    // With umask 022 a file made anew would lose 0666's group and other write
+    // bits, and 0600 or 0640 would widen to 0644.
+    for (unsigned mode : {0600u, 0640u, 0666u, 0755u}) {
+        SCOPED_TRACE(mode);
+        WriteFileBytes(m_dir.File("o.bin"), kEarlier);
+        fs::permissions(m_dir.File("o.bin"), static_cast<fs::perms>(mode));
+        SRunResult r = Run({"in.png", "o.bin"}, "umask 022;");
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("\xFF", Read("o.bin"));
+        EXPECT_EQ(mode, Permissions(m_dir.File("o.bin")));
+    }
+    // A new file gets what the umask leaves of 0666.
+    SRunResult r = Run({"in.png", "new.bin"}, "umask 027;");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0640u, Permissions(m_dir.File("new.bin")));
+    ExpectOnly({"o.bin", "new.bin"});
+}
+
+TEST_F(OutputFile, FileSizeLimitIsAReportedWriteErrorThatLeavesTheEarlierFile)
+{
+    SKIP_UNLESS_POSIX("file-size limits and symbolic links");
+    fs::create_directory(m_dir.File("sub"));
+    fs::create_symlink("sub/target.bin", m_dir.File("link.bin"));
+    fs::create_symlink("sub/none.bin", m_dir.File("dangling.bin"));
+    const std::string limit = "ulimit -f 1;";  // 1 KiB, and SIGXFSZ not ignored by the caller
+    const struct {
+        std::vector<std::string> args;
+        std::string name;     // as the error line shows it
+        std::string written;  // the file whose content must stay
+        bool existed;
+    } cases[] = {
+        {{"big.png", "o.bin"}, "o.bin", "o.bin", true},
+        {{"-otxt", "big.png", "o.bin"}, "o.bin", "o.bin", true},
+        {{"big.png", "fresh.bin"}, "fresh.bin", "fresh.bin", false},
+        {{"-oapp", "big.png", "o.bin"}, "o.bin", "o.bin", true},
+        {{"-oapp", "big.png", "fresh.bin"}, "fresh.bin", "fresh.bin", false},
+        // Through a link: the link stays, its target keeps its bytes.
+        {{"big.png", "link.bin"}, "link.bin", "sub/target.bin", true},
+        {{"-oapp", "big.png", "link.bin"}, "link.bin", "sub/target.bin", true},
+        {{"-oapp", "big.png", "dangling.bin"}, "dangling.bin", "sub/none.bin", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        WriteFileBytes(m_dir.File("o.bin"), kEarlier);
+        WriteFileBytes(m_dir.File("sub/target.bin"), kEarlier);
+        SRunResult r = Run(c.args, limit);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("Error writing file \"" + c.name + "\"\n", r.err);
+        if (c.existed)
+            EXPECT_EQ(kEarlier, Read(c.written));
+        else
+            EXPECT_FALSE(fs::exists(m_dir.File(c.written)));
+        EXPECT_TRUE(fs::is_symlink(m_dir.File("link.bin")));
+        EXPECT_TRUE(fs::is_symlink(m_dir.File("dangling.bin")));
+        ExpectOnly({"o.bin", "sub", "link.bin", "dangling.bin"});
+        ExpectOnly({"target.bin"}, "sub");
+    }
+}
+
+TEST_F(OutputFile, LinkStaysALinkAndItsTargetIsReplaced)
+{
+    SKIP_UNLESS_POSIX("symbolic links");
+    fs::create_directory(m_dir.File("sub"));
+    WriteFileBytes(m_dir.File("sub/target.bin"), kEarlier);
+    fs::permissions(m_dir.File("sub/target.bin"), static_cast<fs::perms>(0604));
+    // A chain: link.bin -> sub/middle.bin -> target.bin (relative to sub/).
+    fs::create_symlink("sub/middle.bin", m_dir.File("link.bin"));
+    fs::create_symlink("target.bin", m_dir.File("sub/middle.bin"));
+    fs::create_symlink("sub/made.bin", m_dir.File("dangling.bin"));
+
+    SRunResult r = Run({"in.png", "link.bin"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(fs::is_symlink(m_dir.File("link.bin")));
+    EXPECT_TRUE(fs::is_symlink(m_dir.File("sub/middle.bin")));
+    EXPECT_EQ("\xFF", Read("sub/target.bin"));
+    EXPECT_EQ(0604u, Permissions(m_dir.File("sub/target.bin")));
+
+    r = Run({"-otxt", "in.png", "dangling.bin"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(fs::is_symlink(m_dir.File("dangling.bin")));
+    EXPECT_EQ("db 255\n", Read("sub/made.bin"));
+
+    r = Run({"-oapp", "-otxt", "in.png", "link.bin"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(fs::is_symlink(m_dir.File("link.bin")));
+    EXPECT_EQ(
+        "\xFF"
+        "db 255\n",
+        Read("sub/target.bin"));
+
+    ExpectOnly({"sub", "link.bin", "dangling.bin"});
+    ExpectOnly({"target.bin", "middle.bin", "made.bin"}, "sub");
+}
+
+TEST_F(OutputFile, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
+{
+    SKIP_UNLESS_POSIX("folder permission bits");
+    fs::create_directory(m_dir.File("locked"));
+    WriteFileBytes(m_dir.File("locked/o.bin"), kEarlier);
+    // No new name can be made in the folder, but the file itself is writable.
+    // Root passes permission bits, so an immutable folder serves it instead.
+    const std::string folder = ShellQuote(m_dir.File("locked"));
+    std::system(("chmod 555 " + folder + "; if touch " + folder + "/probe 2>/dev/null; then rm " + folder +
+                 "/probe; chattr +i " + folder + " 2>/dev/null; fi")
+                    .c_str());
+    const bool locked = !std::ofstream(m_dir.File("locked/probe")).is_open();
+    if (locked) {
+        SRunResult r = Run({"in.png", "locked/o.bin"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("\xFF", Read("locked/o.bin"));
+    }
+    std::system(("chattr -i " + folder + " 2>/dev/null; chmod 755 " + folder + "; rm -f " + folder + "/probe").c_str());
+    if (!locked)
+        GTEST_SKIP() << "no folder could be made unwritable here";
+    ExpectOnly({"o.bin"}, "locked");
+}
+
+// Interrupting signals. The run is caught while it writes (its temporary file
+// exists, or for -oapp the file has grown but is not complete), stopped to
+// look, then sent the signal. A run that ended before it could be caught is
+// tried again; the verdict only ever comes from a run caught mid-write.
+class InterruptedRun : public OutputFile {
+protected:
+    /// Runs bitloom in the background with `args`, catches it while writing
+    /// `name` (caught when shell condition `whileWriting` holds), sends
+    /// `signalName`, and returns the status `wait` gave ("missed" when no
+    /// attempt caught it).
+    std::string Interrupt(const std::string& args, const std::string& whileWriting, const std::string& signalName,
+                          const std::string& restore)
+    {
+        CTempDir control;
+        const std::string script = control.File("run.sh");
+        // env resets the signals a shell leaves ignored in background jobs.
+        WriteFileBytes(script, "cd " + ShellQuote(m_dir.Path()) +
+                                   " || exit 1\n"
+                                   "for attempt in 1 2 3 4 5 6 7 8; do\n"
+                                   "  " +
+                                   restore +
+                                   "\n"
+                                   "  env --default-signal=INT,TERM,HUP " +
+                                   ShellQuote(BITLOOM_EXE) + " -ss " + args + " >/dev/null 2>" +
+                                   ShellQuote(control.File("err")) +
+                                   " &\n"
+                                   "  pid=$!\n"
+                                   "  while kill -0 $pid 2>/dev/null; do\n"
+                                   "    if " +
+                                   whileWriting +
+                                   "; then\n"
+                                   "      kill -STOP $pid\n"
+                                   "      if " +
+                                   whileWriting +
+                                   "; then\n"
+                                   "        kill -" +
+                                   signalName + " $pid; kill -CONT $pid; wait $pid; echo $? >" +
+                                   ShellQuote(control.File("status")) +
+                                   "; exit 0\n"
+                                   "      fi\n"
+                                   "      kill -CONT $pid; break\n"
+                                   "    fi\n"
+                                   "  done\n"
+                                   "  wait $pid\n"
+                                   "done\n"
+                                   "echo missed >" +
+                                   ShellQuote(control.File("status")) + "\n");
+        std::system(("sh " + ShellQuote(script)).c_str());
+        std::string status = FileExists(control.File("status")) ? ReadFileBytes(control.File("status")) : "none\n";
+        m_err = FileExists(control.File("err")) ? ReadFileBytes(control.File("err")) : "";
+        return status.substr(0, status.find('\n'));
+    }
+    std::string m_err;
+};
+
+// Large enough that writing takes a while: a 6000 by 6000 region as text
+// with both planes is about 18 MB.
+const std::string kLongRun = "-otxt -mask=bbmm -size=6000,6000 in.png";
+
+TEST_F(InterruptedRun, SignalLeavesTheEarlierFileAndNoTemporaryFile)
+{
+    SKIP_UNLESS_POSIX("signals");
+    const struct {
+        std::string name;
+        int number;
+    } signals[] = {{"TERM", 15}, {"INT", 2}, {"HUP", 1}};
+    for (const auto& s : signals) {
+        SCOPED_TRACE(s.name);
+        const std::string status = Interrupt(kLongRun + " o.txt", "set -- .o.txt.*; [ -e \"$1\" ]", s.name,
+                                             "printf 'earlier run' >o.txt; chmod 640 o.txt");
+        ASSERT_NE("missed", status) << "no run was caught while writing its temporary file";
+        EXPECT_EQ(std::to_string(128 + s.number), status) << "dies of the same signal";
+        EXPECT_EQ("", m_err);
+        EXPECT_EQ("earlier run", Read("o.txt"));
+        EXPECT_EQ(0640u, Permissions(m_dir.File("o.txt")));
+        ExpectOnly({"o.txt"});
+    }
+    // A file the run would have made is not made.
+    const std::string status =
+        Interrupt(kLongRun + " new.txt", "set -- .new.txt.*; [ -e \"$1\" ]", "TERM", "rm -f new.txt");
+    ASSERT_NE("missed", status);
+    EXPECT_EQ("143", status);
+    ExpectOnly({"o.txt"});
+}
+
+TEST_F(InterruptedRun, SignalCutsAnAppendedFileBack)
+{
+    SKIP_UNLESS_POSIX("signals and symbolic links");
+    // How long the whole output is, to tell a run still writing from one done.
+    ASSERT_EQ(0, Run({"-otxt", "-mask=bbmm", "-size=6000,6000", "in.png", "full.txt"}).status);
+    const std::uintmax_t full = fs::file_size(m_dir.File("full.txt"));
+    fs::remove(m_dir.File("full.txt"));
+    fs::create_directory(m_dir.File("sub"));
+    fs::create_symlink("sub/target.txt", m_dir.File("link.txt"));
+
+    const std::string earlier = "earlier run\n";
+    const std::string partWritten = "s=$(wc -c <sub/target.txt); [ $s -gt " + std::to_string(earlier.size()) +
+                                    " ] && [ $s -lt " + std::to_string(earlier.size() + full) + " ]";
+    for (const std::string signalName : {"TERM", "HUP"}) {
+        SCOPED_TRACE(signalName);
+        const std::string status = Interrupt("-oapp " + kLongRun + " link.txt", partWritten, signalName,
+                                             "printf 'earlier run\\n' >sub/target.txt");
+        ASSERT_NE("missed", status) << "no run was caught part-way";
+        EXPECT_EQ(signalName == "TERM" ? "143" : "129", status);
+        EXPECT_EQ(earlier, Read("sub/target.txt"));
+        EXPECT_TRUE(fs::is_symlink(m_dir.File("link.txt")));
+        ExpectOnly({"sub", "link.txt"});
+    }
+}
+
+}  // namespace
