@@ -79,6 +79,14 @@ std::uint8_t Sprite(int x, int y, int c)
     return c == 3 ? (on ? 255 : 0) : static_cast<std::uint8_t>(on ? 255 - x * 8 : 0);
 }
 
+// A sheet of 16 by 16 sprites: the sprite of Sprite() in every cell, its
+// colours varied a little from cell to cell.
+std::uint8_t Sheet(int x, int y, int c)
+{
+    const std::uint8_t base = Sprite(x % 16, y % 16, c);
+    return c == 3 ? base : static_cast<std::uint8_t>(base ^ ((x / 16 + y / 16) & 0x1F));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -92,6 +100,7 @@ int main(int argc, char* argv[])
                     Write(dir + "/screen256x192.png", 256, 192, PNG_COLOR_TYPE_RGB, 3, Rgba) &&
                     Write(dir + "/rgba4096.png", 4096, 4096, PNG_COLOR_TYPE_RGB_ALPHA, 4, Rgba) &&
                     Write(dir + "/grey8192.png", 8192, 8192, PNG_COLOR_TYPE_GRAY, 1, Grey) &&
-                    Write(dir + "/palette4096.png", 4096, 4096, PNG_COLOR_TYPE_PALETTE, 1, Index);
+                    Write(dir + "/palette4096.png", 4096, 4096, PNG_COLOR_TYPE_PALETTE, 1, Index) &&
+                    Write(dir + "/sheet256.png", 256, 256, PNG_COLOR_TYPE_RGB_ALPHA, 4, Sheet);
     return ok ? 0 : 1;
 }

@@ -48,6 +48,42 @@ def peak_rss(argv):
     return os.wait4(proc.pid, 0)[2].ru_maxrss * 1024
 
 
+def sheet(bitloom, decode, path, out, runs):
+    """A 256 by 256 sheet of 256 frames of 16 by 16: one run over all frames
+    against decoding the sheet once, and against 256 runs of one frame each."""
+    switches = ["-mask=mb", "-otxt"]
+    one_run = [bitloom, "-ss", "-frames=16,16", "-label=s"] + switches + [path, out]
+    separate = [[bitloom, "-ss", "-oapp", "-pos=%d,%d" % (16 * (k % 16), 16 * (k // 16)), "-size=16,16",
+                 "-label=s_%d" % k] + switches + [path, out] for k in range(256)]
+
+    def all_separate():
+        if os.path.exists(out):
+            os.remove(out)
+        start = time.perf_counter()
+        for argv in separate:
+            run_once(argv)
+        return time.perf_counter() - start
+
+    to_stdout = [bitloom, "-ostd", "-frames=16,16", "-label=s"] + switches + [path]
+    decode_times, one_times, stdout_times, separate_times = [], [], [], []
+    for _ in range(runs):
+        decode_times.append(run_once([decode, path]))
+        one_times.append(run_once(one_run))
+        stdout_times.append(run_once(to_stdout))
+    for _ in range(max(3, runs // 2)):
+        separate_times.append(all_separate())
+    d = statistics.median(decode_times)
+    o = statistics.median(one_times)
+    s = statistics.median(separate_times)
+    print("sheet 256x256, 256 frames of 16x16 (%s):" % " ".join(["-frames=16,16", "-label=s"] + switches))
+    t = statistics.median(stdout_times)
+    print("  decode only %.2f ms, one run %.2f ms (ratio %.2f, at most 1.30), 256 runs %.1f ms (%.0f times the one"
+          " run, at least 50)" % (d * 1000, o * 1000, o / d, s * 1000, s / o))
+    # Replacing an existing file by rename costs the file system a flush of
+    # the new file's data on some (ext4); standard output shows the rest.
+    print("  one run to standard output %.2f ms (ratio %.2f)" % (t * 1000, t / d))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=7)
@@ -63,7 +99,7 @@ def main():
     decode = os.path.join(args.build, "bench", "bench_decode_only")
     pictures = os.path.join(args.build, "bench-pictures")
     os.makedirs(pictures, exist_ok=True)
-    if not os.path.exists(os.path.join(pictures, "palette4096.png")):
+    if not os.path.exists(os.path.join(pictures, "sheet256.png")):
         subprocess.check_call([os.path.join(args.build, "bench", "bench_make_pictures"), pictures])
     out = os.path.join(pictures, "out.bin")
 
@@ -93,6 +129,8 @@ def main():
         decode_peak = peak_rss([decode, path])
         print("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %10.1f %6.2f" % (
             name, d * 1000, c * 1000, c / d, peak / 2**20, decode_peak / 2**20, need / 2**20, peak / need))
+    if not args.only or args.only in "sheet":
+        sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs)
     print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())
     if os.path.exists(out):
         os.remove(out)

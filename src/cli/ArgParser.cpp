@@ -1,6 +1,6 @@
 #include "cli/ArgParser.h"
 
-CArgParser::CArgParser() : m_rejected(false), m_help(false), m_badArgIndex(0), m_argPrefix('\0') {}
+CArgParser::CArgParser() : m_rejected(false), m_help(false), m_badArgIndex(0), m_argIndex(0), m_argPrefix('\0') {}
 
 CArgParser::~CArgParser() = default;
 
@@ -29,6 +29,7 @@ int CArgParser::Parse(int argc, const char* const argv[])
         const char* arg = argv[i];
         const bool hadPrefix = arg[0] == '-' || arg[0] == '/';
         m_argPrefix = hadPrefix ? arg[0] : '\0';
+        m_argIndex = i;
         HandleArg(std::string(hadPrefix ? arg + 1 : arg), hadPrefix);
         if (m_rejected) {
             m_badArgIndex = i;
@@ -36,5 +37,6 @@ int CArgParser::Parse(int argc, const char* const argv[])
         }
     }
     m_argPrefix = '\0';
+    m_argIndex = 0;
     return m_badArgIndex;
 }

@@ -27,6 +27,7 @@ public:
     std::string m_programName;  ///< argv[0] after its last "/" or "\"
     bool m_help;                ///< a help switch was seen
     int m_badArgIndex;          ///< argv index of the rejected argument, 0 if none
+    int m_argIndex;             ///< argv index of the argument being handled, 0 outside Parse()
 
 protected:
     /// The prefix character of the argument being handled ('-' or '/'), or

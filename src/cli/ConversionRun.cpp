@@ -1,70 +1,246 @@
 #include "cli/ConversionRun.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <iostream>
+#include <limits>
+#include <new>
+#include <string>
 
 #include "cli/OutputFile.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
+#include "common/MemoryGuard.h"
 #include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxPreview.h"
+#include "zx/ZxWriter.h"
+
+namespace {
+
+// A frame origin far right of or below the picture: every position from an
+// int origin on is outside too, so clamping changes no pixel.
+std::int32_t ClampOrigin(std::int64_t origin)
+{
+    return static_cast<std::int32_t>(std::min<std::int64_t>(origin, INT_MAX));
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b)
+{
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b)
+{
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+        return std::numeric_limits<std::uint64_t>::max();
+    return a * b;
+}
+
+// Refuses, before the raster is taken or filled, a frame whose raster, planes
+// and copy (and the preview's share of every copy) cannot be held at once.
+void RequireFrameMemory(const CZxOptions& options, int width, int height, std::uint64_t frames)
+{
+    if (width < 1 || height < 1)
+        return;  // the raster reports a bad size itself
+    const std::uint64_t w = static_cast<std::uint64_t>(width);
+    const std::uint64_t h = static_cast<std::uint64_t>(height);
+    const std::uint64_t bytesPerRow = (w + 7) / 8;
+    const std::uint64_t copyBytesPerRow = options.m_shift > 0 ? bytesPerRow + 1 : bytesPerRow;
+    const std::uint64_t copies = options.m_shift > 0 ? static_cast<std::uint64_t>(options.m_shift) : 1;
+
+    const std::uint64_t raster = SaturatingMul(h, 4 * w);
+    std::uint64_t planes = SaturatingMul(h, 2 * bytesPerRow);  // bitmap and mask of the frame
+    if (options.m_shift > 0)
+        planes = SaturatingAdd(planes, SaturatingMul(h, 2 * copyBytesPerRow));  // the copy being written
+    if (!options.m_previewFile.empty())
+        planes =
+            SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), SaturatingMul(h, 2 * copyBytesPerRow)));
+
+    std::uint64_t need = SaturatingAdd(raster, planes);
+    if (frames == 1) {
+        // One frame lets the decoded picture go before the planes are made,
+        // so the two never count together.
+        const std::uint64_t decoded = CMemoryGuard::HeldBytes();
+        need = std::max(raster, need > decoded ? need - decoded : 0);
+    }
+    CMemoryGuard::Require(need, 1);
+}
+
+std::string FileDestination(const std::string& name)
+{
+    return "file \"" + name + "\"";
+}
+
+}  // namespace
+
+std::string DefaultArrayName(const std::string& inputFile)
+{
+#ifdef _WIN32
+    const std::string::size_type slash = inputFile.find_last_of("/\\");
+#else
+    const std::string::size_type slash = inputFile.rfind('/');
+#endif
+    std::string name = slash == std::string::npos ? inputFile : inputFile.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!word)
+            c = '_';
+    }
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        name.insert(0, "_");
+    return name;
+}
+
+std::string CopyName(const std::string& base, bool frameSuffix, long long frame, bool copySuffix, int copy)
+{
+    std::string name = base;
+    if (frameSuffix)
+        name += "_" + std::to_string(frame);
+    if (copySuffix)
+        name += "_" + std::to_string(copy);
+    return name;
+}
 
 void RunConversion(CZxOptions& options)
 {
+    if (options.m_inputFile == "-")
+        CPlatform::SetBinaryStdin();
     CPngImage png(options.m_inputFile);
     png.ReadImage();
 
-    int width = png.GetWidth();
-    int height = png.GetHeight();
+    const int columns = options.m_framesX >= 1 ? options.m_framesX : 1;
+    const int rows = options.m_framesY >= 1 ? options.m_framesY : 1;
+    const std::uint64_t frames = static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
+    int width = png.GetWidth() / columns;
+    int height = png.GetHeight() / rows;
     if (options.m_sizeX >= 1 && options.m_sizeY >= 1) {
         width = options.m_sizeX;
         height = options.m_sizeY;
     }
-
-    CRGBAImage region(width, height);
-    region.CopyFrom(png, options.m_posX, options.m_posY);
-    png.Close();
-
-    CZxImage zx(width, height);
-    zx.m_invertImage = options.m_invertImage;
-    zx.m_invertMask = options.m_invertMask;
-    zx.m_maskFormat = options.m_maskFormat;
-    if (options.m_useMaskColour) {
-        for (int i = 0; i < 4; ++i)
-            zx.m_maskColour[i] = options.m_maskColour[i];
-        zx.m_useMaskColour = true;
+    if (options.m_order == EZxOrder::Screen && (width != 256 || height != 192)) {
+        throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
-    zx.Convert(region);
+    RequireFrameMemory(options, width, height, frames);
 
-    zx.m_textOutput = options.m_textOutput;
-    zx.m_rightToLeft = options.m_rightToLeft;
-    zx.m_upsideDown = options.m_upsideDown;
-    zx.m_zigZag = options.m_zigZag;
-    zx.SetLeadText(options.m_leadText);
-    zx.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
+    // One raster serves every frame: each copy overwrites all its pixels.
+    CRGBAImage raster(width, height);
+
+    const EZxForm form = options.Form();
+    std::string baseName = options.m_label;
+    if (form == EZxForm::C && baseName.empty())
+        baseName = DefaultArrayName(options.m_inputFile);
+    const bool named = !baseName.empty();
+    const bool frameSuffix = frames > 1;
+    const bool copySuffix = options.m_shift > 0;
+    const bool withPreview = !options.m_previewFile.empty();
 
     // The output stream is an object of its own on standard output's buffer,
     // so the number formatting the writer sets never reaches std::cout.
     COutputFile file;
+    COutputFile previewFile;
     std::ostream out(std::cout.rdbuf());
-    if (!options.m_toStdout) {
-        options.m_outputFile = COutputFile::ChooseName(options.m_inputFile, options.m_outputFile);
-        if (!file.Open(options.m_outputFile, options.m_textOutput, options.m_append))
-            throw CFileException(options.m_outputFile);
-        out.rdbuf(file.Buffer());
-        out.clear();
-    } else if (!options.m_textOutput) {
-        CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
+    CZxWriter writer(out);
+    writer.m_form = form;
+    writer.m_order = options.m_order;
+    writer.m_attr = options.m_attr;
+    CZxPreview preview;
+
+    // The outputs are opened once the first frame is converted, so that a
+    // picture that cannot be converted is reported before any output name.
+    bool opened = false;
+    auto openOutputs = [&]() {
+        if (!options.m_toStdout) {
+            options.m_outputFile = options.OutputName();
+            if (!file.Open(options.m_outputFile, form != EZxForm::Raw, options.m_append))
+                throw CFileException(options.m_outputFile);
+            out.rdbuf(file.Buffer());
+            out.clear();
+        } else if (form == EZxForm::Raw) {
+            CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
+        }
+        if (withPreview && !previewFile.Open(options.m_previewFile, false, false))
+            throw CFileException(options.m_previewFile);
+        opened = true;
+    };
+
+    auto write = [&](const CZxImage& copy, long long k, int s) {
+        if (named)
+            writer.m_label = CopyName(baseName, frameSuffix, k, copySuffix, s);
+        writer.Write(copy);
+        if (withPreview)
+            preview.Add(copy);
+    };
+
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            const long long k = static_cast<long long>(j) * columns + i;
+            raster.CopyFrom(png, ClampOrigin(options.m_posX + static_cast<std::int64_t>(i) * width),
+                            ClampOrigin(options.m_posY + static_cast<std::int64_t>(j) * height));
+            if (k + 1 == static_cast<long long>(frames))
+                png.Close();  // the decoded picture is not needed any more
+            if (options.m_mirror)
+                raster.MirrorRows();
+
+            CZxImage frame(width, height);
+            frame.m_invertImage = options.m_invertImage;
+            frame.m_invertMask = options.m_invertMask;
+            frame.m_maskFormat = options.m_maskFormat;
+            if (options.m_useMaskColour) {
+                for (int c = 0; c < 4; ++c)
+                    frame.m_maskColour[c] = options.m_maskColour[c];
+                frame.m_useMaskColour = true;
+            }
+            frame.m_clearMasked = options.m_clearMasked;
+            frame.m_imageThreshold = options.m_brightThreshold;
+            frame.m_alphaThreshold = options.m_alphaThreshold;
+            frame.Convert(raster);
+
+            frame.m_textOutput = form != EZxForm::Raw;
+            frame.m_rightToLeft = options.m_rightToLeft;
+            frame.m_upsideDown = options.m_upsideDown;
+            frame.m_zigZag = options.m_zigZag;
+            frame.SetLeadText(options.m_leadText);
+            frame.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
+
+            if (!opened)
+                openOutputs();
+            if (options.m_shift == 0) {
+                write(frame, k, 0);
+                continue;
+            }
+            for (int s = 0; s < options.m_shift; ++s)
+                write(frame.Shifted(s * (8 / options.m_shift)), k, s);
+        }
     }
 
-    out << zx;
-
-    if (options.m_toStdout) {
-        if (!out.flush())
-            throw CWriteException("standard output");
-        return;
+    const std::string destination =
+        options.m_toStdout ? std::string("standard output") : FileDestination(options.m_outputFile);
+    if (!out.flush())
+        throw CWriteException(destination);
+    if (withPreview) {
+        std::ostream previewOut(previewFile.Buffer());
+        try {
+            preview.Write(previewOut);
+        } catch (const CWriteException& e) {
+            throw CWriteException(FileDestination(options.m_previewFile) + " (" + e.what() + ")");
+        }
+        if (!previewOut.flush())
+            throw CWriteException(FileDestination(options.m_previewFile));
     }
-    if (!out.flush() || !file.Close())
-        throw CWriteException("file \"" + options.m_outputFile + "\"");
+
+    // Both outputs are finished before either is put in place, so a failure
+    // of one leaves the other as it was.
+    if (!options.m_toStdout && !file.Finish())
+        throw CWriteException(destination);
+    if (withPreview && !previewFile.Finish())
+        throw CWriteException(FileDestination(options.m_previewFile));
+    if (!options.m_toStdout && !file.Commit())
+        throw CWriteException(destination);
+    if (withPreview && !previewFile.Commit())
+        throw CWriteException(FileDestination(options.m_previewFile));
 }

@@ -71,7 +71,11 @@ int BitloomMain(int argc, const char* const argv[])
     CPlatform::PrepareSignals();
 
     CZxOptions options;
-    const int badIndex = options.Parse(argc, argv);
+    int badIndex = options.Parse(argc, argv);
+    // Arguments that are each fine may still not go together; help and
+    // version win over that, as they win over a rejected argument.
+    if (badIndex == 0 && !options.m_help && !options.m_version)
+        badIndex = options.CheckCombinations();
 
     if (!options.m_silent || options.m_version)
         PrintBanner(options.m_version);
@@ -80,6 +84,8 @@ int BitloomMain(int argc, const char* const argv[])
 
     if (options.m_help || argc <= 1 || options.m_inputFile.empty()) {
         std::cout << options.Usage() << std::endl;
+        if (options.m_extendedHelp)
+            std::cout << std::endl << options.ExtendedHelp() << std::endl;
         // Help asked for before the bad argument is what the user wanted.
         if (badIndex != 0 && !options.m_help) {
             PrintParameterError(badIndex, argv[badIndex]);

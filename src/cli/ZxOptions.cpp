@@ -1,57 +1,151 @@
 #include "cli/ZxOptions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+
+#include "cli/OutputFile.h"
+#include "common/Platform.h"
 
 namespace {
 
 struct SSwitch {
     const char* name;
     bool isPrefix;  // "name=" followed by a value, else the whole text
-    void (*apply)(CZxOptions& o, const std::string& value);
+    // `value` is lowercased like the whole switch; `typed` is the same value
+    // as it was typed, for the values that are names.
+    void (*apply)(CZxOptions& o, const std::string& value, const std::string& typed);
 };
+
+// A name for a label or a C array: [A-Za-z_][A-Za-z0-9_]*, 1 to 64 characters.
+bool IsLabelName(const std::string& name)
+{
+    if (name.empty() || name.size() > 64 || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!word)
+            return false;
+    }
+    return true;
+}
 
 // Matched in this order; the first matching row wins.
 const SSwitch kSwitches[] = {
-    {"help", false, [](CZxOptions& o, const std::string&) { o.m_help = true; }},
-    {"h", false, [](CZxOptions& o, const std::string&) { o.m_help = true; }},
-    {"ss", false, [](CZxOptions& o, const std::string&) { o.m_silent = true; }},
-    {"ver", false, [](CZxOptions& o, const std::string&) { o.m_version = true; }},
+    {"help", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_help = true; }},
+    {"h", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_help = true; }},
+    {"ss", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_silent = true; }},
+    {"ver", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_version = true; }},
     {"pos=", true,
-     [](CZxOptions& o, const std::string& v) {
+     [](CZxOptions& o, const std::string& v, const std::string&) {
          std::pair<int, int> xy = o.ParseXY(v);
          o.m_posX = xy.first;
          o.m_posY = xy.second;
      }},
     {"size=", true,
-     [](CZxOptions& o, const std::string& v) {
+     [](CZxOptions& o, const std::string& v, const std::string&) {
          std::pair<int, int> xy = o.ParseXY(v);
          o.m_sizeX = xy.first;
          o.m_sizeY = xy.second;
      }},
-    {"imask", false, [](CZxOptions& o, const std::string&) { o.m_invertMask = true; }},
-    {"mask=", true, [](CZxOptions& o, const std::string& v) { o.m_maskFormat = o.ParseMaskFormat(v); }},
+    {"imask", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_invertMask = true; }},
+    {"mask=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_maskFormat = o.ParseMaskFormat(v); }},
     {"ostd", false,
-     [](CZxOptions& o, const std::string&) {
+     [](CZxOptions& o, const std::string&, const std::string&) {
          o.m_silent = true;
          o.m_toStdout = true;
      }},
-    {"otxt", false, [](CZxOptions& o, const std::string&) { o.m_textOutput = true; }},
-    {"obin", false, [](CZxOptions& o, const std::string&) { o.m_textOutput = false; }},
-    {"zz", false, [](CZxOptions& o, const std::string&) { o.m_zigZag = true; }},
-    {"rtl", false, [](CZxOptions& o, const std::string&) { o.m_rightToLeft = true; }},
-    {"ltr", false, [](CZxOptions& o, const std::string&) { o.m_rightToLeft = false; }},
-    {"usd", false, [](CZxOptions& o, const std::string&) { o.m_upsideDown = true; }},
-    {"mc=", true, [](CZxOptions& o, const std::string& v) { o.m_useMaskColour = o.ParseMaskColour(v); }},
-    {"iimg", false, [](CZxOptions& o, const std::string&) { o.m_invertImage = true; }},
-    {"odb=", true, [](CZxOptions& o, const std::string& v) { o.m_leadText = v; }},
-    {"oapp", false, [](CZxOptions& o, const std::string&) { o.m_append = true; }},
-    {"ohex", false, [](CZxOptions& o, const std::string&) { o.m_hexOutput = true; }},
+    {"otxt", false,
+     [](CZxOptions& o, const std::string&, const std::string&) {
+         o.m_textOutput = true;
+         o.m_cOutput = false;
+     }},
+    {"obin", false,
+     [](CZxOptions& o, const std::string&, const std::string&) {
+         o.m_textOutput = false;
+         o.m_cOutput = false;
+     }},
+    {"zz", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_zigZag = true; }},
+    {"rtl", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_rightToLeft = true; }},
+    {"ltr", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_rightToLeft = false; }},
+    {"usd", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_upsideDown = true; }},
+    {"mc=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_useMaskColour = o.ParseMaskColour(v); }},
+    {"iimg", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_invertImage = true; }},
+    {"odb=", true, [](CZxOptions& o, const std::string& v, const std::string&) { o.m_leadText = v; }},
+    {"oapp", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_append = true; }},
+    {"ohex", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_hexOutput = true; }},
     {"ohex=", true,
-     [](CZxOptions& o, const std::string& v) {
+     [](CZxOptions& o, const std::string& v, const std::string&) {
          o.m_hexOutput = true;
          o.m_hexPrefix = v;
      }},
+    // "--help" and "--version" arrive here as "-help" and "-version".
+    {"-help", false,
+     [](CZxOptions& o, const std::string&, const std::string&) {
+         o.m_help = true;
+         o.m_extendedHelp = true;
+     }},
+    {"-version", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_version = true; }},
+    {"frames=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         const std::string::size_type comma = v.find(',');
+         if (comma == std::string::npos) {
+             o.m_rejected = true;
+             return;
+         }
+         o.m_framesX = o.ParseNumber(v.substr(0, comma), 1, 4096);
+         o.m_framesY = o.ParseNumber(v.substr(comma + 1), 1, 4096);
+         o.m_framesIndex = o.m_argIndex;
+     }},
+    {"shift=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         o.m_shift = o.ParseNumber(v, 2, 8);
+         if (o.m_shift != 2 && o.m_shift != 4 && o.m_shift != 8)
+             o.m_rejected = true;
+         o.m_shiftIndex = o.m_argIndex;
+     }},
+    {"order=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         if (v == "rows")
+             o.m_order = EZxOrder::Rows;
+         else if (v == "cols")
+             o.m_order = EZxOrder::Cols;
+         else if (v == "cells")
+             o.m_order = EZxOrder::Cells;
+         else if (v == "screen")
+             o.m_order = EZxOrder::Screen;
+         else
+             o.m_rejected = true;
+         o.m_orderIndex = o.m_argIndex;
+     }},
+    {"attr=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         o.m_attr = o.ParseNumber(v, 0, 255);
+         o.m_attrIndex = o.m_argIndex;
+     }},
+    {"label=", true,
+     [](CZxOptions& o, const std::string&, const std::string& typed) {
+         if (!IsLabelName(typed))
+             o.m_rejected = true;
+         o.m_label = typed;
+         o.m_labelIndex = o.m_argIndex;
+     }},
+    {"oc", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_cOutput = true; }},
+    {"bright=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_brightThreshold = o.ParseNumber(v, 0, 256); }},
+    {"alpha=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_alphaThreshold = o.ParseNumber(v, 0, 255); }},
+    {"preview=", true,
+     [](CZxOptions& o, const std::string&, const std::string& typed) {
+         if (typed.empty())
+             o.m_rejected = true;
+         o.m_previewFile = typed;
+         o.m_previewIndex = o.m_argIndex;
+     }},
+    {"clear", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_clearMasked = true; }},
+    {"mirror", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_mirror = true; }},
 };
 
 // Reads what atoi would read: an optional "-", then digits up to the first
@@ -95,7 +189,26 @@ CZxOptions::CZxOptions()
       m_invertMask(false),
       m_append(false),
       m_hexOutput(false),
-      m_maskFormat(ImageOnly)
+      m_maskFormat(ImageOnly),
+      m_framesX(0),
+      m_framesY(0),
+      m_shift(0),
+      m_order(EZxOrder::Rows),
+      m_attr(-1),
+      m_cOutput(false),
+      m_brightThreshold(128),
+      m_alphaThreshold(128),
+      m_clearMasked(false),
+      m_mirror(false),
+      m_extendedHelp(false),
+      m_framesIndex(0),
+      m_shiftIndex(0),
+      m_orderIndex(0),
+      m_attrIndex(0),
+      m_labelIndex(0),
+      m_previewIndex(0),
+      m_inputIndex(0),
+      m_outputIndex(0)
 {
 }
 
@@ -112,8 +225,14 @@ void CZxOptions::HandleArg(std::string text, bool hadPrefix)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    if (HandleSwitch(text))
+    if (HandleSwitch(text, typed))
         return;
+    // A lone "-" as the input name reads standard input; anywhere else it is
+    // no argument of ours.
+    if (text.empty() && m_argPrefix == '-' && m_inputFile.empty()) {
+        HandlePlain("-");
+        return;
+    }
     // An absolute path such as /home/me/pic.png is no switch of ours.
     if (m_argPrefix == '/') {
         HandlePlain("/" + typed);
@@ -124,25 +243,27 @@ void CZxOptions::HandleArg(std::string text, bool hadPrefix)
 
 void CZxOptions::HandlePlain(const std::string& text)
 {
-    if (m_inputFile.empty())
+    if (m_inputFile.empty()) {
         m_inputFile = text;
-    else if (m_outputFile.empty())
+        m_inputIndex = m_argIndex;
+    } else if (m_outputFile.empty()) {
         m_outputFile = text;
-    else
+        m_outputIndex = m_argIndex;
+    } else
         m_rejected = true;
 }
 
-bool CZxOptions::HandleSwitch(const std::string& text)
+bool CZxOptions::HandleSwitch(const std::string& text, const std::string& typed)
 {
     for (const SSwitch& row : kSwitches) {
         if (row.isPrefix) {
             const std::size_t length = std::strlen(row.name);
             if (text.compare(0, length, row.name) == 0) {
-                row.apply(*this, text.substr(length));
+                row.apply(*this, text.substr(length), typed.substr(length));
                 return true;
             }
         } else if (text == row.name) {
-            row.apply(*this, std::string());
+            row.apply(*this, std::string(), std::string());
             return true;
         }
     }
@@ -188,6 +309,88 @@ bool CZxOptions::ParseMaskColour(const std::string& value)
         m_maskColour[channel] = static_cast<std::uint8_t>(digit * 16);
     }
     return true;
+}
+
+int CZxOptions::ParseNumber(const std::string& value, int low, int high)
+{
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        m_rejected = true;
+        return low;
+    }
+    long long number = 0;
+    for (char c : value) {
+        number = number * 10 + (c - '0');
+        if (number > high)
+            break;  // out of range already; also keeps long digit strings from overflowing
+    }
+    if (number < low || number > high) {
+        m_rejected = true;
+        return low;
+    }
+    return static_cast<int>(number);
+}
+
+EZxForm CZxOptions::Form() const
+{
+    if (m_cOutput)
+        return EZxForm::C;
+    return m_textOutput ? EZxForm::Text : EZxForm::Raw;
+}
+
+std::string CZxOptions::OutputName() const
+{
+    if (m_toStdout)
+        return std::string();
+    return COutputFile::ChooseName(m_inputFile, m_outputFile);
+}
+
+int CZxOptions::CheckCombinations() const
+{
+    if (m_attrIndex != 0 && m_order != EZxOrder::Screen)
+        return m_attrIndex;
+    if (m_order == EZxOrder::Screen && (m_framesIndex != 0 || m_shiftIndex != 0)) {
+        // The line went wrong at the later of -order= and the first of the two.
+        int other = m_framesIndex;
+        if (other == 0 || (m_shiftIndex != 0 && m_shiftIndex < other))
+            other = m_shiftIndex;
+        return std::max(m_orderIndex, other);
+    }
+    if (m_labelIndex != 0 && Form() == EZxForm::Raw)
+        return m_labelIndex;
+    if (m_inputFile == "-" && m_outputFile.empty() && !m_toStdout)
+        return m_inputIndex;
+    if (m_previewIndex != 0) {
+        // Standard input has no name on disk to compare with.
+        const bool stdinInput = m_inputFile == "-";
+        if (m_previewFile == m_inputFile || (!stdinInput && CPlatform::SameFile(m_previewFile, m_inputFile)))
+            return std::max(m_previewIndex, m_inputIndex);
+        const std::string output = OutputName();
+        if (!output.empty() && (m_previewFile == output || CPlatform::SameFile(m_previewFile, output))) {
+            // A default output name comes from the input name.
+            const int outputIndex = m_outputIndex != 0 ? m_outputIndex : m_inputIndex;
+            return std::max(m_previewIndex, outputIndex);
+        }
+    }
+    return 0;
+}
+
+std::string CZxOptions::ExtendedHelp() const
+{
+    return "Sheet, order and output flags:\n"
+           "  -frames=c,r     Convert a grid of c by r frames (1..4096 each), row by row\n"
+           "  -shift=n        Write n pre-shifted copies of every frame (2, 4 or 8)\n"
+           "  -order=<order>  Byte order: rows (default), cols, cells or screen\n"
+           "  -attr=n         With -order=screen: 768 attribute bytes of value n follow\n"
+           "  -label=NAME     Label line before each copy (text), or the C array name\n"
+           "  -oc             Output as C source: one const unsigned char array per copy\n"
+           "  -bright=n       Bitmap bit 1 when brightness >= n (0..256, default 128)\n"
+           "  -alpha=n        Mask bit 1 when alpha <= n (0..255, default 128)\n"
+           "  -preview=FILE   Also write a PNG picture of the converted planes\n"
+           "  -clear          Bitmap bit 0 wherever the mask bit is 1\n"
+           "  -mirror         Mirror every frame left to right before converting it\n"
+           "  --help          Display Help with this list\n"
+           "  --version       Display Version information only, as -ver\n"
+           "  -               As input name: read the PNG from standard input";
 }
 
 std::string CZxOptions::Usage()

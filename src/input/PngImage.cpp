@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 
 #include "common/Exceptions.h"
@@ -45,6 +46,7 @@ void ReadCallback(png_structp png, png_bytep data, png_size_t length)
 
 CPngImage::CPngImage(std::string fileName)
     : m_rows(nullptr),
+      m_input(&m_stream),
       m_isPng(false),
       m_png(nullptr),
       m_info(nullptr),
@@ -65,11 +67,16 @@ CPngImage::~CPngImage()
 void CPngImage::Open(std::string fileName)
 {
     m_fileName = std::move(fileName);
-    m_stream.open(m_fileName, std::ios::in | std::ios::binary);
-    if (!m_stream.is_open())
-        throw CFileException(m_fileName);
+    if (m_fileName == "-") {
+        m_input = &std::cin;
+    } else {
+        m_input = &m_stream;
+        m_stream.open(m_fileName, std::ios::in | std::ios::binary);
+        if (!m_stream.is_open())
+            throw CFileException(m_fileName);
+    }
     png_byte signature[8];
-    if (!m_stream.read(reinterpret_cast<char*>(signature), sizeof signature))
+    if (!m_input->read(reinterpret_cast<char*>(signature), sizeof signature))
         throw CFileException(m_fileName);
     if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
         std::ostringstream message;
@@ -85,11 +92,11 @@ void CPngImage::CheckDecodedSize()
     // bit depth, colour type. Anything malformed is left for libpng to report.
     // The bytes are kept for libpng, which reads them first.
     png_byte* header = m_source.ahead;
-    m_source.stream = &m_stream;
-    m_stream.read(reinterpret_cast<char*>(header), sizeof m_source.ahead);
-    m_source.aheadSize = static_cast<std::size_t>(m_stream.gcount());
+    m_source.stream = m_input;
+    m_input->read(reinterpret_cast<char*>(header), sizeof m_source.ahead);
+    m_source.aheadSize = static_cast<std::size_t>(m_input->gcount());
     m_source.aheadUsed = 0;
-    m_stream.clear();  // a short file is libpng's to report
+    m_input->clear();  // a short file is libpng's to report
     if (m_source.aheadSize < sizeof m_source.ahead || std::memcmp(header + 4, "IHDR", 4) != 0)
         return;
     const std::uint32_t width = ReadBigEndian32(header + 8);
@@ -124,6 +131,8 @@ void CPngImage::ReadImage()
 {
     if (!m_isPng)
         throw CPngFileException("Invalid PNG File trying to read image");
+    if (m_png != nullptr)
+        return;  // already decoded; the stream is used up and the rows stay
     CheckDecodedSize();
 
     m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, ErrorCallback, nullptr);
@@ -170,7 +179,7 @@ void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CR
     const png_byte* p = m_rows[y] + static_cast<std::size_t>(x + begin) * static_cast<std::size_t>(m_channels);
     CRGBAPixel* o = out + begin;
     CRGBAPixel* const stop = out + end;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if !defined(BITLOOM_PORTABLE_PIXELS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Whole pixels are built as 32-bit words, red in the low byte, which lets
     // the compiler widen these loops into vector code.
     auto store = [](CRGBAPixel* to, std::uint32_t word) { std::memcpy(static_cast<void*>(to), &word, sizeof word); };
@@ -196,6 +205,8 @@ void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CR
         break;
     }
 #endif
+    // Any byte order, and the rest of the pixels the loops above left. A
+    // BITLOOM_PORTABLE_PIXELS build takes this path alone, so that it is tested.
     switch (m_colourType) {
     case PNG_COLOR_TYPE_GRAY:
         for (; o != stop; ++o, p += 1)

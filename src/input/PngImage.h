@@ -35,10 +35,12 @@ public:
     CPngImage(const CPngImage&) = delete;
     CPngImage& operator=(const CPngImage&) = delete;
 
-    /// Opens the file and checks its 8-byte PNG signature.
+    /// Opens the file and checks its 8-byte PNG signature. The name "-"
+    /// reads standard input instead (the caller puts it in binary mode).
     void Open(std::string fileName);
     /// Decodes the whole picture: 16-bit samples stripped to 8, low bit depths
-    /// unpacked, palettes and tRNS expanded.
+    /// unpacked, palettes and tRNS expanded. Once it has succeeded, a further
+    /// call keeps the decoded picture and does nothing.
     void ReadImage();
     /// Frees libpng's structures and the decoded rows, and closes the file.
     void Close();
@@ -80,6 +82,7 @@ private:
 
     png_bytepp m_rows;
     std::ifstream m_stream;
+    std::istream* m_input;  ///< m_stream, or std::cin for "-" (not owned)
     SReadSource m_source;
     std::string m_fileName;
     bool m_isPng;

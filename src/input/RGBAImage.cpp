@@ -1,5 +1,6 @@
 #include "input/RGBAImage.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "common/MemoryGuard.h"
@@ -42,4 +43,13 @@ void CRGBAImage::CopyFrom(const CPngImage& png, std::int32_t x, std::int32_t y)
 {
     for (std::int32_t i = 0; i < m_height; ++i)
         png.GetPixels(x, static_cast<std::int64_t>(y) + i, m_width, &At(static_cast<std::uint32_t>(i), 0));
+}
+
+void CRGBAImage::MirrorRows()
+{
+    const std::size_t width = static_cast<std::size_t>(m_width);
+    for (std::int32_t i = 0; i < m_height; ++i) {
+        CRGBAPixel* row = m_pixels + static_cast<std::size_t>(i) * width;
+        std::reverse(row, row + width);
+    }
 }

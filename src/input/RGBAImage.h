@@ -56,6 +56,9 @@ public:
     /// positions outside the PNG become opaque black.
     void CopyFrom(const CPngImage& png, std::int32_t x, std::int32_t y);
 
+    /// Mirrors every row left to right: column x becomes column width-1-x.
+    void MirrorRows();
+
     std::int32_t GetWidth() const { return m_width; }
     std::int32_t GetHeight() const { return m_height; }
 

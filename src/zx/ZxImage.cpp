@@ -1,7 +1,9 @@
 #include "zx/ZxImage.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <iomanip>
+#include <stdexcept>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -17,23 +19,28 @@ CZxImage::CZxImage(int width, int height)
       m_useMaskColour(false),
       m_invertImage(false),
       m_invertMask(false),
+      m_clearMasked(false),
       m_imageThreshold(128),
       m_alphaThreshold(128),
       m_textOutput(false),
       m_rightToLeft(false),
       m_upsideDown(false),
       m_zigZag(false),
+      m_width(width),
       m_bytesPerRow(static_cast<int>((static_cast<long long>(width) + 7) / 8)),
       m_height(height)
 {
-    CMemoryGuard::Require(static_cast<std::uint64_t>(m_height) * 2, static_cast<std::uint64_t>(m_bytesPerRow));
-    m_image.assign(static_cast<std::size_t>(m_height),
-                   std::vector<std::uint8_t>(static_cast<std::size_t>(m_bytesPerRow)));
-    m_mask.assign(static_cast<std::size_t>(m_height),
-                  std::vector<std::uint8_t>(static_cast<std::size_t>(m_bytesPerRow)));
+    // Both planes are counted before either is taken.
+    const std::uint64_t rows = m_height > 0 ? static_cast<std::uint64_t>(m_height) : 0;
+    const std::uint64_t bytes = m_bytesPerRow > 0 ? static_cast<std::uint64_t>(m_bytesPerRow) : 0;
+    m_guard = CMemoryGuard(rows * 2, bytes);
+    m_image.assign(static_cast<std::size_t>(rows * bytes), 0);
+    m_mask.assign(static_cast<std::size_t>(rows * bytes), 0);
 }
 
 CZxImage::~CZxImage() = default;
+CZxImage::CZxImage(CZxImage&& other) noexcept = default;
+CZxImage& CZxImage::operator=(CZxImage&& other) noexcept = default;
 
 namespace {
 
@@ -137,9 +144,11 @@ SBits Pack16(const CRGBAPixel* p, __m128i brightBelow, __m128i alphaLimit, const
 }
 #endif
 
-// Stores one plane byte of each plane, inverted as the settings ask.
+// Stores one plane byte of each plane, cleared and inverted as the settings ask.
 inline void StoreByte(const CZxImage& zx, std::uint8_t& image, std::uint8_t& mask, SBits bits)
 {
+    if (zx.m_clearMasked)
+        bits.image &= ~bits.mask;
     if (zx.m_invertMask)
         bits.mask = ~bits.mask & 0xFFu;
     if (zx.m_invertImage)
@@ -151,14 +160,16 @@ inline void StoreByte(const CZxImage& zx, std::uint8_t& image, std::uint8_t& mas
 template <bool kUseKey>
 void ConvertRows(CZxImage& zx, CRGBAImage& source)
 {
-    // The source has the width the planes were made for; the columns of the
-    // last byte past that width are padding, found by comparing with the width
-    // rather than by letting At() throw for each of them.
-    const int width = source.GetWidth();
+    // Only the part of the source that the planes cover is read: pixels past
+    // the planes' width or height are ignored, and plane columns or rows past
+    // the source are padding, found by comparing with the sizes rather than by
+    // letting At() throw for each of them.
+    const int width = source.GetWidth() < zx.m_width ? source.GetWidth() : zx.m_width;
+    const int rows = source.GetHeight() < zx.m_height ? source.GetHeight() : zx.m_height;
     const int brightLimit = zx.m_imageThreshold * 10;  // (3r + 6g + b) / 10 >= t  <=>  3r + 6g + b >= 10t
 #ifdef __SSE2__
     // 16 pixels at a time while the thresholds fit the vector compares.
-    const bool wide = zx.m_imageThreshold >= 0 && zx.m_imageThreshold <= 255 && zx.m_alphaThreshold >= 0 &&
+    const bool wide = zx.m_imageThreshold >= 0 && zx.m_imageThreshold <= 256 && zx.m_alphaThreshold >= 0 &&
                       zx.m_alphaThreshold <= 255;
     const __m128i brightBelow = _mm_set1_epi16(static_cast<short>(brightLimit - 1));
     const __m128i alphaLimit = _mm_set1_epi8(static_cast<char>(zx.m_alphaThreshold));
@@ -166,28 +177,33 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
                             _mm_set1_epi8(static_cast<char>(zx.m_maskColour[1])),
                             _mm_set1_epi8(static_cast<char>(zx.m_maskColour[2]))};
 #endif
-    for (int j = 0; j < zx.m_height; ++j) {
-        // A source smaller than the planes leaves the rest as padding, as the
-        // bounds check of At() would.
-        const bool rowExists = j < source.GetHeight();
-        const CRGBAPixel* row = rowExists ? &source.At(static_cast<std::uint32_t>(j), 0) : nullptr;
-        const int rowWidth = rowExists ? width : 0;
-        std::uint8_t* imageRow = zx.m_image[static_cast<std::size_t>(j)].data();
-        std::uint8_t* maskRow = zx.m_mask[static_cast<std::size_t>(j)].data();
+    for (int j = 0; j < rows; ++j) {
+        const CRGBAPixel* row = &source.At(static_cast<std::uint32_t>(j), 0);
+        std::uint8_t* imageRow = zx.ImageRow(j);
+        std::uint8_t* maskRow = zx.MaskRow(j);
         int i = 0;
 #ifdef __SSE2__
-        for (; wide && 8 * i + 16 <= rowWidth; i += 2) {
+        for (; wide && 8 * i + 16 <= width; i += 2) {
             const SBits bits = Pack16<kUseKey>(row + 8 * i, brightBelow, alphaLimit, key);
             StoreByte(zx, imageRow[i], maskRow[i], {bits.image & 0xFF, bits.mask & 0xFF});
             StoreByte(zx, imageRow[i + 1], maskRow[i + 1], {bits.image >> 8, bits.mask >> 8});
         }
 #endif
-        for (; i < zx.m_bytesPerRow; ++i) {
-            const int first = 8 * i;
-            const int count = rowWidth - first >= 8 ? 8 : rowWidth - first > 0 ? rowWidth - first : 0;
+        for (; 8 * i < width; ++i) {
+            const int count = width - 8 * i >= 8 ? 8 : width - 8 * i;
             StoreByte(zx, imageRow[i], maskRow[i],
-                      PackByte<kUseKey>(row + first, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour));
+                      PackByte<kUseKey>(row + 8 * i, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour));
         }
+        // Bytes wholly past the source's right edge.
+        for (; i < zx.m_bytesPerRow; ++i)
+            StoreByte(zx, imageRow[i], maskRow[i], {0u, 0xFFu});
+    }
+    // Rows wholly past the source's bottom edge.
+    for (int j = rows; j < zx.m_height; ++j) {
+        std::uint8_t* imageRow = zx.ImageRow(j);
+        std::uint8_t* maskRow = zx.MaskRow(j);
+        for (int i = 0; i < zx.m_bytesPerRow; ++i)
+            StoreByte(zx, imageRow[i], maskRow[i], {0u, 0xFFu});
     }
 }
 
@@ -223,135 +239,63 @@ void CZxImage::SetHexOutput(bool hex, std::string prefix)
 
 namespace {
 
-// Appends one value as WriteValue writes it: decimal without padding, or the
-// hex prefix and exactly two lower-case digits. Values are plane bytes, 0..255.
-void AppendValue(std::string& text, const CZxImage& image, int value)
+// Moves one plane row right by `pixels` (0..7) into a row one byte longer;
+// `fill` (0 or 0xFF) supplies the bits that come from nowhere.
+void ShiftRow(const std::uint8_t* in, std::uint8_t* out, int bytes, int pixels, unsigned fill)
 {
-    static const char kHex[] = "0123456789abcdef";
-    const unsigned v = static_cast<unsigned>(value) & 0xFFu;
-    if (image.m_hexOutput) {
-        text += image.m_hexPrefix;
-        text += kHex[v >> 4];
-        text += kHex[v & 15];
-        return;
+    unsigned carry = fill & 0xFFu;
+    for (int i = 0; i < bytes; ++i) {
+        const unsigned v = in[i];
+        out[i] = static_cast<std::uint8_t>(((carry << 8 | v) >> pixels) & 0xFFu);
+        carry = v;
     }
-    if (v >= 100)
-        text += static_cast<char>('0' + v / 100);
-    if (v >= 10)
-        text += static_cast<char>('0' + v / 10 % 10);
-    text += static_cast<char>('0' + v % 10);
+    out[bytes] = static_cast<std::uint8_t>(((carry << 8 | (fill & 0xFFu)) >> pixels) & 0xFFu);
 }
 
 }  // namespace
 
-std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
+CZxImage CZxImage::Shifted(int pixels) const
 {
-    if (value < 0 || value > 255) {
-        // Not a plane byte: the stream's own number formatting handles it.
-        if (image.m_hexOutput)
-            out << image.m_hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value << std::dec;
-        else
-            out << std::dec << value;
-        return out;
-    }
-    std::string text;
-    AppendValue(text, image, value);
-    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
+    if (pixels < 0 || pixels > 7)
+        throw std::invalid_argument("shift of " + std::to_string(pixels) + " pixels");
+    CZxImage copy(8 * (m_bytesPerRow + 1), m_height);
+    copy.m_maskFormat = m_maskFormat;
+    std::copy(m_maskColour, m_maskColour + 4, copy.m_maskColour);
+    copy.m_leadText = m_leadText;
+    copy.m_hexPrefix = m_hexPrefix;
+    copy.m_hexOutput = m_hexOutput;
+    copy.m_useMaskColour = m_useMaskColour;
+    copy.m_invertImage = m_invertImage;
+    copy.m_invertMask = m_invertMask;
+    copy.m_clearMasked = m_clearMasked;
+    copy.m_imageThreshold = m_imageThreshold;
+    copy.m_alphaThreshold = m_alphaThreshold;
+    copy.m_textOutput = m_textOutput;
+    copy.m_rightToLeft = m_rightToLeft;
+    copy.m_upsideDown = m_upsideDown;
+    copy.m_zigZag = m_zigZag;
 
-namespace {
-
-// Which line of a pixel row is being written; "mmbb" and "bbmm" write two.
-enum class ELine { First, Second };
-
-// `lineBuffer` is scratch space kept across lines.
-void WriteLine(std::ostream& out, const CZxImage& image, int row, bool reversed, ELine line, std::string& lineBuffer)
-{
-    const int n = image.m_bytesPerRow;
-    const std::vector<std::uint8_t>& bitmap = image.m_image[static_cast<std::size_t>(row)];
-    const std::vector<std::uint8_t>& mask = image.m_mask[static_cast<std::size_t>(row)];
-    // Which plane(s) this line shows, in item order.
-    const std::vector<std::uint8_t>* first = &bitmap;
-    const std::vector<std::uint8_t>* second = nullptr;
-    switch (image.m_maskFormat) {
-    case ImageOnly:
-        break;
-    case MaskOnly:
-        first = &mask;
-        break;
-    case MaskImageBytes:
-        first = &mask;
-        second = &bitmap;
-        break;
-    case ImageMaskBytes:
-        second = &mask;
-        break;
-    case MaskImageLines:
-        first = line == ELine::First ? &mask : &bitmap;
-        break;
-    case ImageMaskLines:
-        first = line == ELine::First ? &bitmap : &mask;
-        break;
-    default:
-        break;
-    }
-
-    if (image.m_textOutput) {
-        // The line is built whole and written at once; each value is formed
-        // exactly as WriteValue forms it.
-        lineBuffer = image.m_leadText;
-        for (int t = 0; t < n; ++t) {
-            const std::size_t p = static_cast<std::size_t>(reversed ? n - 1 - t : t);
-            AppendValue(lineBuffer, image, (*first)[p]);
-            if (second != nullptr) {
-                lineBuffer += ',';
-                AppendValue(lineBuffer, image, (*second)[p]);
-            }
-            if (t + 1 < n)
-                lineBuffer += ',';
+    // The planes are shifted as they were before inversion (padding: bitmap
+    // 0, mask 1), then inverted again as whole bytes. XOR with the
+    // inversion's mask applies it to a whole byte, carried bits included.
+    const unsigned imageFlip = m_invertImage ? 0xFFu : 0u;
+    const unsigned maskFlip = m_invertMask ? 0xFFu : 0u;
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(m_bytesPerRow));
+    for (int r = 0; r < m_height; ++r) {
+        const std::uint8_t* imageRow = ImageRow(r);
+        for (int i = 0; i < m_bytesPerRow; ++i)
+            in[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(imageRow[i] ^ imageFlip);
+        std::uint8_t* outImage = copy.ImageRow(r);
+        ShiftRow(in.data(), outImage, m_bytesPerRow, pixels, 0u);
+        const std::uint8_t* maskRow = MaskRow(r);
+        for (int i = 0; i < m_bytesPerRow; ++i)
+            in[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(maskRow[i] ^ maskFlip);
+        std::uint8_t* outMask = copy.MaskRow(r);
+        ShiftRow(in.data(), outMask, m_bytesPerRow, pixels, 0xFFu);
+        for (int i = 0; i <= m_bytesPerRow; ++i) {
+            outImage[i] = static_cast<std::uint8_t>(outImage[i] ^ imageFlip);
+            outMask[i] = static_cast<std::uint8_t>(outMask[i] ^ maskFlip);
         }
-        lineBuffer += '\n';
-        out.write(lineBuffer.data(), static_cast<std::streamsize>(lineBuffer.size()));
-        out.flush();
-        return;
     }
-
-    if (second == nullptr && !reversed) {
-        out.write(reinterpret_cast<const char*>(first->data()), n);
-        return;
-    }
-    lineBuffer.clear();
-    for (int t = 0; t < n; ++t) {
-        const std::size_t p = static_cast<std::size_t>(reversed ? n - 1 - t : t);
-        lineBuffer += static_cast<char>((*first)[p]);
-        if (second != nullptr)
-            lineBuffer += static_cast<char>((*second)[p]);
-    }
-    out.write(lineBuffer.data(), static_cast<std::streamsize>(lineBuffer.size()));
-}
-
-}  // namespace
-
-std::ostream& operator<<(std::ostream& out, const CZxImage& image)
-{
-    const int h = image.m_height;
-    const int n = image.m_bytesPerRow;
-    if (h <= 0 || n <= 0)
-        return out;
-    if (static_cast<unsigned>(image.m_maskFormat) > 5u) {
-        // The first line's text is out before its first item is looked at.
-        if (image.m_textOutput)
-            out << image.m_leadText;
-        throw CZxImage::CExUnknownMask(std::to_string(image.m_maskFormat));
-    }
-    const bool twoLines = image.m_maskFormat == MaskImageLines || image.m_maskFormat == ImageMaskLines;
-    std::string lineBuffer;
-    for (int pass = 0; pass < h; ++pass) {
-        const int row = image.m_upsideDown ? h - 1 - pass : pass;
-        const bool reversed = image.m_rightToLeft != (image.m_zigZag && pass % 2 == 1);
-        WriteLine(out, image, row, reversed, ELine::First, lineBuffer);
-        if (twoLines)
-            WriteLine(out, image, row, reversed, ELine::Second, lineBuffer);
-    }
-    return out;
+    return copy;
 }

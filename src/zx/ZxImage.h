@@ -1,11 +1,13 @@
 // A picture in ZX Spectrum form: a bitmap plane and a mask plane of the same
 // shape, one byte per 8 pixels, the leftmost pixel of each group in bit 7.
-// The object owns both planes and carries every setting its writer needs.
+// The object owns both planes (each one block of rows, counted by its memory
+// guard) and carries every setting its writer needs.
 //
-// Bitmap bit 1: brightness (3R + 6G + B) / 10 >= 128, unless the pixel
-// matches the key colour. Mask bit 1: alpha <= 128, or (with the key colour)
-// the pixel matches it. Padding columns past the right edge give bitmap 0,
-// mask 1. Inversion complements whole bytes, padding included.
+// Bitmap bit 1: brightness (3R + 6G + B) / 10 >= the image threshold, unless
+// the pixel matches the key colour. Mask bit 1: alpha <= the alpha threshold,
+// or (with the key colour) the pixel matches it. Padding columns past the
+// right edge and padding rows past the bottom give bitmap 0, mask 1.
+// Inversion complements whole bytes, padding included.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "common/MaskFormat.h"
+#include "common/MemoryGuard.h"
 
 class CRGBAImage;
 
@@ -27,18 +30,34 @@ public:
     };
 
     /// Width and height must be at least 1; both planes start all zero.
+    /// Throws std::bad_alloc when the planes cannot fit in memory.
     CZxImage(int width, int height);
     virtual ~CZxImage();
+    CZxImage(CZxImage&& other) noexcept;
+    CZxImage& operator=(CZxImage&& other) noexcept;
     CZxImage(const CZxImage&) = delete;
     CZxImage& operator=(const CZxImage&) = delete;
 
-    /// Builds both planes from a raster of the size given to the constructor.
-    /// Reads the mask, key colour, inversion and threshold settings; runs once.
+    /// Builds both planes from a raster. Reads the mask, key colour, clear,
+    /// inversion and threshold settings; runs once. A raster of another size
+    /// is safe: its pixels beyond the planes are ignored, and plane columns
+    /// or rows beyond the raster are padding.
     void Convert(CRGBAImage& source);
+    /// A copy one byte wider, every row moved right by `pixels` (0..7) pixel
+    /// columns; the columns that come from nowhere are padding. Inversion is
+    /// applied after the move, to whole bytes. Every setting is copied.
+    /// Throws std::invalid_argument for `pixels` outside 0..7.
+    CZxImage Shifted(int pixels) const;
     /// Stores the line text; "\t" pairs become TABs and a non-empty text that
     /// does not end in a space or TAB gets one space appended.
     void SetLeadText(std::string text);
     void SetHexOutput(bool hex, std::string prefix);
+
+    /// Row r of a plane: m_bytesPerRow bytes.
+    std::uint8_t* ImageRow(int r) { return m_image.data() + RowOffset(r); }
+    const std::uint8_t* ImageRow(int r) const { return m_image.data() + RowOffset(r); }
+    std::uint8_t* MaskRow(int r) { return m_mask.data() + RowOffset(r); }
+    const std::uint8_t* MaskRow(int r) const { return m_mask.data() + RowOffset(r); }
 
     int m_maskFormat;
     std::uint8_t m_maskColour[4];  ///< red, green, blue, fourth (never compared)
@@ -48,20 +67,29 @@ public:
     bool m_useMaskColour;
     bool m_invertImage;
     bool m_invertMask;
-    int m_imageThreshold;
-    int m_alphaThreshold;
+    bool m_clearMasked;    ///< bitmap bit 0 wherever the mask bit is 1 (before inversion)
+    int m_imageThreshold;  ///< 0..256; 256 turns no pixel on
+    int m_alphaThreshold;  ///< 0..255
     bool m_textOutput;
     bool m_rightToLeft;
     bool m_upsideDown;
     bool m_zigZag;
+    int m_width;  ///< pixel columns; the rest of the last byte is padding
     int m_bytesPerRow;
     int m_height;
-    std::vector<std::vector<std::uint8_t>> m_image;
-    std::vector<std::vector<std::uint8_t>> m_mask;
+    /// The planes, row r at r * m_bytesPerRow.
+    std::vector<std::uint8_t> m_image;
+    std::vector<std::uint8_t> m_mask;
+
+private:
+    std::size_t RowOffset(int r) const { return static_cast<std::size_t>(r) * static_cast<std::size_t>(m_bytesPerRow); }
+
+    CMemoryGuard m_guard;  ///< the bytes of both planes, counted while they live
 };
 
-/// Writes the planes as raw bytes or as text lines, in the order and form the
-/// image's settings choose. Throws CZxImage::CExUnknownMask for a bad format.
+/// Writes the planes as raw bytes or as text lines (by m_textOutput), in rows
+/// order, in the form the image's settings choose. Throws
+/// CZxImage::CExUnknownMask for a bad format.
 std::ostream& operator<<(std::ostream& out, const CZxImage& image);
 
 /// Writes one value as text: decimal, or the hex prefix and two lower-case digits.

@@ -3,13 +3,20 @@
 // rules, and the handling of output files when things go wrong.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli/ConversionRun.h"
 #include "input/RGBAImage.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -42,12 +49,13 @@ std::string Bytes(std::initializer_list<int> values)
     return s;
 }
 
-// The output is text when the last of -otxt and -obin says so.
+// The output is text (assembler or C) when the last of -otxt, -oc and -obin
+// is not -obin.
 bool TextOutput(const std::vector<std::string>& args)
 {
     bool text = false;
     for (const std::string& a : args) {
-        if (a == "-otxt")
+        if (a == "-otxt" || a == "-oc")
             text = true;
         else if (a == "-obin")
             text = false;
@@ -257,6 +265,433 @@ TEST_F(ConversionRun, RegionTooLargeForMemoryIsReported)
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
     EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
+}
+
+// ---- Sheets, copies, labels, C arrays, standard input, preview
+
+struct SRunCase {
+    std::vector<std::string> args;
+    std::string expected;
+};
+
+std::string Trace(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& a : args)
+        text += a + " ";
+    return text;
+}
+
+// The frames of the 10 by 2 picture (see TenByTwo), worked out pixel by pixel:
+//   row 0: W W W W T T T T K W    (W white, K black, T transparent black,
+//   row 1: W K K K K K K W T H     H black with alpha 128, outside: opaque black)
+TEST_F(ConversionRun, FramesAreWalkedRowByRowFromTheOrigin)
+{
+    const std::vector<SRunCase> cases = {
+        // Two frames of 5 by 2: columns 0-4, then 5-9.
+        {{"-frames=2,1", "-mask=bm", "-otxt"}, "db 240,15\ndb 128,7\ndb 8,231\ndb 32,31\n"},
+        // The frame size is picture / count, rounded down: 3 by 2, column 9 unused.
+        {{"-frames=3,1", "-mask=bm"}, Bytes({0xE0, 0x1F, 0x80, 0x1F, 0x80, 0x7F, 0x00, 0x1F, 0x00, 0xDF, 0x40, 0x3F})},
+        // Two frames down: rows 0 and 1 of the whole width.
+        {{"-frames=1,2", "-mask=bm", "-otxt"}, "db 240,15,64,63\ndb 129,0,0,255\n"},
+        // -size= gives the frame size; frames past the picture are opaque black.
+        {{"-frames=2,2", "-size=8,1", "-pos=4,1", "-mask=bm"}, Bytes({0x10, 0x0C, 0, 0, 0, 0, 0, 0})},
+        // A negative origin: the first frame starts left of the picture.
+        {{"-frames=2,1", "-size=4,1", "-pos=-2,0", "-mask=bm"}, Bytes({0x30, 0x0F, 0xC0, 0x3F})},
+        // One frame is the region of today.
+        {{"-frames=1,1", "-otxt"}, "db 240,64\ndb 129,0\n"},
+        // -mirror reverses each frame's pixels before it is converted.
+        {{"-mirror", "-mask=bm"}, Bytes({0x83, 0x3C, 0xC0, 0x3F, 0x20, 0xC0, 0x40, 0x3F})},
+        {{"-mirror", "-frames=2,1", "-size=4,1", "-mask=bm"}, Bytes({0xF0, 0x0F, 0x00, 0xFF})},
+        // Copies of an 8 by 1 frame (W W W W T T T T), moved right by 0 and 4.
+        {{"-shift=2", "-size=8,1", "-mask=bm"}, Bytes({0xF0, 0x0F, 0x00, 0xFF, 0x0F, 0xF0, 0x00, 0xFF})},
+        // Mirrored first (T T T T W W W W), then moved.
+        {{"-mirror", "-shift=2", "-size=8,1", "-mask=bm"}, Bytes({0x0F, 0xF0, 0x00, 0xFF, 0x00, 0xFF, 0xF0, 0x0F})},
+        // Inversion after the move, padding included.
+        {{"-shift=2", "-size=8,1", "-iimg", "-imask", "-mask=bm"},
+         Bytes({0x0F, 0xF0, 0xFF, 0x00, 0xF0, 0x0F, 0xFF, 0x00})},
+        // Thresholds and -clear reach every pixel, outside ones included.
+        {{"-pos=-8,0", "-size=8,1", "-bright=0", "-mask=bm"}, Bytes({0xFF, 0x00})},
+        {{"-bright=256", "-otxt"}, "db 0,0\ndb 0,0\n"},
+        {{"-alpha=0", "-mask=m", "-otxt"}, "db 15,63\ndb 0,191\n"},
+        {{"-alpha=255", "-mask=m", "-otxt"}, "db 255,255\ndb 255,255\n"},
+        {{"-alpha=255", "-clear", "-otxt"}, "db 0,0\ndb 0,0\n"},
+        {{"-alpha=255", "-clear", "-iimg", "-otxt"}, "db 255,255\ndb 255,255\n"},
+        {{"-alpha=0", "-clear", "-bright=0", "-otxt"}, "db 240,192\ndb 255,64\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"in.png", "out.dat"});
+        SRunResult r = Run(args);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(c.expected, TextOutput(c.args) ? TextOut("out.dat") : Out("out.dat"));
+    }
+}
+
+TEST_F(ConversionRun, FramesThatComeOutEmptyAreABadSize)
+{
+    const std::vector<SRunCase> cases = {
+        {{"-frames=11,1"}, "Error in output image dimensions: (0,2)\n"},
+        {{"-frames=1,3"}, "Error in output image dimensions: (10,0)\n"},
+        {{"-order=screen"}, "Error in output image dimensions: (10,2) is not (256,192)\n"},
+        {{"-order=screen", "-size=256,191"}, "Error in output image dimensions: (256,191) is not (256,192)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        args.push_back("in.png");
+        SRunResult r = Run(args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(c.expected, r.err);
+        EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
+    }
+}
+
+TEST_F(ConversionRun, ScreenSizeIsCheckedBeforeMemoryIsTaken)
+{
+    BITLOOM_POSIX_ONLY("ulimit -v");
+#ifdef BITLOOM_SANITIZED
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    SRunResult r = Run({"-order=screen", "-size=200000,200000", "in.png"}, "ulimit -v 400000;");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error in output image dimensions: (200000,200000) is not (256,192)\n", r.err);
+#endif
+}
+
+// The display file order: a picture whose only white row is pixel row 8
+// puts its bytes on line 1, since y(1) = (1 & 7) << 3 = 8; upside down that
+// row is line 190, since 191 - y(190) = 191 - (0x80 | 6 << 3 | 7) = 8.
+TEST_F(ConversionRun, ScreenOrderWithAttributesIsASixThousandNineHundredTwelveByteFile)
+{
+    std::vector<std::uint8_t> rgba(256 * 192 * 4, 0);
+    for (int x = 0; x < 256; ++x)
+        for (int c = 0; c < 4; ++c)
+            rgba[(8 * 256 + x) * 4 + c] = 255;
+    WriteFileBytes(m_dir.File("screen.png"), EncodePng(MakeRgba(256, 192, rgba)));
+    for (const int line : {1, 190}) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> args = {"-order=screen", "-attr=56", "-obin", "screen.png", "screen.scr"};
+        if (line == 190)
+            args.insert(args.begin(), "-usd");
+        SRunResult r = Run(args);
+        ASSERT_EQ(0, r.status) << r.err;
+        std::string expected(6144, '\0');
+        expected.replace(static_cast<std::size_t>(line) * 32, 32, std::string(32, '\xFF'));
+        expected += std::string(768, static_cast<char>(56));
+        EXPECT_EQ(expected, Out("screen.scr"));
+    }
+}
+
+TEST_F(ConversionRun, LabelsAndArrayNamesCarryFrameAndCopyNumbers)
+{
+    const std::vector<SRunCase> cases = {
+        {{"-label=Pic", "-otxt"}, "Pic:\ndb 240,64\ndb 129,0\n"},
+        {{"-label=w", "-frames=1,1", "-otxt"}, "w:\ndb 240,64\ndb 129,0\n"},
+        {{"-label=w", "-frames=2,1", "-mask=bm", "-otxt"}, "w_0:\ndb 240,15\ndb 128,7\nw_1:\ndb 8,231\ndb 32,31\n"},
+        {{"-label=s", "-shift=2", "-size=8,1", "-otxt"}, "s_0:\ndb 240,0\ns_1:\ndb 15,0\n"},
+        {{"-label=a", "-frames=2,1", "-shift=2", "-size=4,1", "-otxt"},
+         "a_0_0:\ndb 240,0\na_0_1:\ndb 15,0\na_1_0:\ndb 0,0\na_1_1:\ndb 0,0\n"},
+        {{"-label=a", "-frames=1,1", "-shift=2", "-size=4,1", "-otxt"}, "a_0:\ndb 240,0\na_1:\ndb 15,0\n"},
+        // The label line has no lead text.
+        {{"-label=L", "-odb=defb", "-ohex", "-otxt"}, "L:\ndefb $f0,$40\ndefb $81,$00\n"},
+        // Without -label= text output has no label lines.
+        {{"-frames=2,1", "-otxt"}, "db 240\ndb 128\ndb 8\ndb 32\n"},
+        // C arrays, named after the input without -label=.
+        {{"-oc"}, "const unsigned char in[4] = {\n  240,64,\n  129,0\n};\n"},
+        {{"-oc", "-ohex", "-mask=mb", "-label=Spr"},
+         "const unsigned char Spr[8] = {\n  0x0f,0xf0,0x3f,0x40,\n  0x00,0x81,0xff,0x00\n};\n"},
+        {{"-oc", "-frames=2,1", "-mask=bm"},
+         "const unsigned char in_0[4] = {\n  240,15,\n  128,7\n};\n"
+         "const unsigned char in_1[4] = {\n  8,231,\n  32,31\n};\n"},
+        {{"-otxt", "-oc", "-ohex=$", "-odb=dw", "-size=8,1", "-shift=2"},
+         "const unsigned char in_0[2] = {\n  0xf0,0x00\n};\nconst unsigned char in_1[2] = {\n  0x0f,0x00\n};\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"in.png", "out.txt"});
+        SRunResult r = Run(args);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.expected, TextOutput(c.args) ? TextOut("out.txt") : Out("out.txt"));
+    }
+}
+
+TEST_F(ConversionRun, ArrayNameComesFromTheInputFileName)
+{
+    std::filesystem::create_directory(m_dir.File("sub.d"));
+    const struct {
+        std::string input;
+        std::string name;
+    } cases[] = {
+        {"9 lives.v2.png", "_9_lives"},
+        {".hidden.png", "_"},
+        {"sub.d/My-Pic.png", "My_Pic"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        WriteFileBytes(m_dir.File(c.input), TenByTwo());
+        SRunResult r = Run({"-oc", "-ostd", "-size=8,1", c.input});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("const unsigned char " + c.name + "[1] = {\n  240\n};\n", r.OutText());
+    }
+}
+
+TEST(ConversionRunNames, DefaultArrayNameForms)
+{
+    const struct {
+        const char* input;
+        const char* name;
+    } cases[] = {
+        {"sprite.png", "sprite"},
+        {"dir/sub/my-pic.png", "my_pic"},
+        {"/abs/Ok_Name9.v1.png", "Ok_Name9"},
+        {"a.b.c", "a"},
+        {"", "_"},
+        {"-", "_"},
+        {".png", "_"},
+        {"dir/", "_"},
+        {"123", "_123"},
+        {"x+y z", "x_y_z"},
+        {"\xC3\xA9t\xC3\xA9.png", "__t__"},
+#ifdef _WIN32
+        {"C:\\art\\hero.png", "hero"},
+#else
+        {"art\\hero.png", "art_hero"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(c.name, DefaultArrayName(c.input));
+    }
+}
+
+TEST(ConversionRunNames, CopyNameSuffixes)
+{
+    EXPECT_EQ("walk", CopyName("walk", false, 0, false, 0));
+    EXPECT_EQ("walk_3", CopyName("walk", true, 3, false, 0));
+    EXPECT_EQ("walk_7", CopyName("walk", false, 0, true, 7));
+    EXPECT_EQ("walk_3_7", CopyName("walk", true, 3, true, 7));
+    EXPECT_EQ("w_16777215_0", CopyName("w", true, 16777215, true, 0));
+}
+
+TEST_F(ConversionRun, StandardInputIsTheInputNamedDash)
+{
+    WriteFileBytes(m_dir.File("text.txt"), "not a picture at all");
+    WriteFileBytes(m_dir.File("empty"), "");
+
+    SRunResult r = RunBitloom({"-ostd", "-otxt", "-"}, m_dir.Path(), "", "", "in.png");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("db 240,64\ndb 129,0\n", r.OutText());
+
+    r = RunBitloom({"-ss", "-", "fromstdin.bin"}, m_dir.Path(), "", "", "in.png");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(Bytes({0xF0, 0x40, 0x81, 0x00}), Out("fromstdin.bin"));
+
+    r = RunBitloom({"-ostd", "-oc", "-"}, m_dir.Path(), "", "", "in.png");
+    EXPECT_EQ("const unsigned char _[4] = {\n  240,64,\n  129,0\n};\n", r.OutText());
+
+    r = RunBitloom({"-ss", "-", "x.bin"}, m_dir.Path(), "", "", "text.txt");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error with input file: \"-\" is not a PNG file.\n", r.err);
+    EXPECT_FALSE(FileExists(m_dir.File("x.bin")));
+
+    r = RunBitloom({"-ss", "-", "x.bin"}, m_dir.Path(), "", "", "empty");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error accessing file \"-\"\n", r.err);
+}
+
+TEST_F(ConversionRun, StandardInputFromAPipe)
+{
+    BITLOOM_POSIX_ONLY("a shell pipeline");
+    // A pipe cannot seek.
+    SRunResult r = RunBitloom({"-ostd", "-otxt", "-"}, m_dir.Path(), "cat in.png |", "", "/dev/stdin");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("db 240,64\ndb 129,0\n", r.out);
+}
+
+// One RGBA picture read back with libpng's own reader.
+struct SReadBack {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t Pixel(int x, int y) const
+    {
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    }
+};
+
+SReadBack ReadBack(const std::string& path)
+{
+    SReadBack result;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return result;
+    // The file itself must be 8-bit RGBA without interlace.
+    const bool rgba8 = image.format == PNG_FORMAT_RGBA;
+    image.format = PNG_FORMAT_RGBA;
+    result.width = static_cast<int>(image.width);
+    result.height = static_cast<int>(image.height);
+    result.rgba.resize(PNG_IMAGE_SIZE(image));
+    result.ok = png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr) != 0 && rgba8;
+    return result;
+}
+
+TEST_F(ConversionRun, PreviewShowsEveryCopySideBySide)
+{
+    const std::uint32_t white = 0xFFFFFFFF, black = 0x000000FF, clear = 0x00000000;
+    SRunResult r = Run({"-shift=2", "-preview=p.png", "in.png", "out.bin"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const SReadBack p = ReadBack(m_dir.File("p.png"));
+    ASSERT_TRUE(p.ok);
+    // Two copies of 3 bytes (24 pixels) each, 2 rows.
+    ASSERT_EQ(48, p.width);
+    ASSERT_EQ(2, p.height);
+    // Row 0 of copy 0: W W W W T T T T K W, then padding (black, see-through).
+    const std::uint32_t row0[10] = {white, white, white, white, clear, clear, clear, clear, black, white};
+    for (int x = 0; x < 24; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(x < 10 ? row0[x] : clear, p.Pixel(x, 0));
+        // Copy 1 is the same moved right by 4 pixels.
+        EXPECT_EQ(x >= 4 && x < 14 ? row0[x - 4] : clear, p.Pixel(24 + x, 0));
+    }
+    // Row 1: W K K K K K K W T H; H has alpha 128 and is masked.
+    const std::uint32_t row1[10] = {white, black, black, black, black, black, black, white, clear, clear};
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(row1[x], p.Pixel(x, 1)) << x;
+
+    // Order, direction, inversion and form leave the picture as it is; -ostd
+    // still writes it; an earlier file is replaced, not appended to.
+    WriteFileBytes(m_dir.File("q.png"), "an earlier file");
+    r = Run({"-shift=2", "-preview=q.png", "-oapp", "-ostd", "-otxt", "-iimg", "-imask", "-usd", "-rtl", "-zz",
+             "-order=cols", "-mask=bbmm", "in.png"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(ReadFileBytes(m_dir.File("p.png")), ReadFileBytes(m_dir.File("q.png")));
+}
+
+// A picture of random bits: its preview compresses far worse than its one
+// bit per pixel of raw output.
+std::string Noise(int width, int height)
+{
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < width * height; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::uint8_t v = (seed >> 30) & 1 ? 255 : 0;
+        const std::uint8_t a = (seed >> 29) & 1 ? 255 : 0;
+        rgba.insert(rgba.end(), {v, v, v, a});
+    }
+    return EncodePng(MakeRgba(width, height, rgba));
+}
+
+TEST_F(ConversionRun, OutputAndPreviewChangeTogetherOrNotAtAll)
+{
+    BITLOOM_POSIX_ONLY("ulimit -f");
+    WriteFileBytes(m_dir.File("big.png"), EncodePng(MakeRgba(256, 64, std::vector<std::uint8_t>(256 * 64 * 4, 255))));
+    WriteFileBytes(m_dir.File("noise.png"), Noise(64, 48));
+    const std::string limit = "trap '' XFSZ; ulimit -f 1;";  // 512 bytes
+    auto reset = [&] {
+        WriteFileBytes(m_dir.File("out.bin"), "old output");
+        WriteFileBytes(m_dir.File("p.png"), "old preview");
+    };
+    auto untouched = [&] {
+        EXPECT_EQ("old output", Out("out.bin"));
+        EXPECT_EQ("old preview", Out("p.png"));
+    };
+
+    // The output fails part way (2048 bytes): the preview is not put in place.
+    reset();
+    SRunResult r = Run({"-preview=p.png", "big.png", "out.bin"}, limit);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error writing file \"out.bin\"\n", r.err);
+    untouched();
+
+    // The preview cannot be opened: the output is not put in place.
+    reset();
+    r = Run({"-preview=nodir/p.png", "in.png", "out.bin"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error accessing file \"nodir/p.png\"\n", r.err);
+    EXPECT_EQ("old output", Out("out.bin"));
+
+    // The preview fails part way while the output (384 bytes) fits.
+    reset();
+    r = Run({"-preview=p.png", "noise.png", "out.bin"}, limit);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error writing file \"p.png\"\n", r.err);
+    untouched();
+
+    // With -ostd the data is out already, the preview still is not.
+    reset();
+    r = Run({"-ostd", "-preview=p.png", "noise.png"}, limit, ">/dev/null");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error writing file \"p.png\"\n", r.err);
+    untouched();
+
+    // Both fit: both are replaced.
+    reset();
+    r = Run({"-preview=p.png", "in.png", "out.bin"}, limit);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(Bytes({0xF0, 0x40, 0x81, 0x00}), Out("out.bin"));
+    EXPECT_TRUE(ReadBack(m_dir.File("p.png")).ok);
+    // in.png, big.png, noise.png, out.bin, p.png and no temporary file.
+    EXPECT_EQ(0, std::system(("test $(ls -A " + ShellQuote(m_dir.Path()) + " | wc -l) -eq 5").c_str()))
+        << "a temporary file was left behind";
+}
+
+// Runs bitloom through the shell and returns its exit status and the peak
+// resident memory of that process alone.
+int RunMeasured(const std::string& dir, const std::string& shellPrefix, const std::vector<std::string>& args,
+                std::string& err, long& peakKiB)
+{
+#ifdef _WIN32
+    (void)dir, (void)shellPrefix, (void)args, (void)err, (void)peakKiB;
+    return -1;
+#else
+    std::string command = "cd " + ShellQuote(dir) + " && " + shellPrefix + " exec " + ShellQuote(BITLOOM_EXE);
+    for (const std::string& a : args)
+        command += " " + ShellQuote(a);
+    command += " >/dev/null 2>" + ShellQuote(dir + "/err.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return -1;
+    peakKiB = usage.ru_maxrss;
+    err = ReadFileBytes(dir + "/err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+}
+
+// A region 1 pixel wide: its raster (4 bytes a row) and its planes (2 bytes a
+// row) each fit under the limit, but not both, and neither is touched.
+TEST_F(ConversionRun, FrameThatFitsOnlyInPartsIsRefusedBeforeItIsFilled)
+{
+    BITLOOM_POSIX_ONLY("ulimit -v");
+#ifdef BITLOOM_SANITIZED
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    const long long limitKiB = 2000000;
+    const long long rows = 400000000;  // raster 1.6e9 bytes, planes 0.8e9: each below 2.048e9, together above
+    static_assert(4 * 400000000LL < 2000000LL * 1024 && 6 * 400000000LL > 2000000LL * 1024, "the sizes must straddle");
+    std::string err;
+    long peakKiB = 0;
+    const int status = RunMeasured(m_dir.Path(), "ulimit -v " + std::to_string(limitKiB) + ";",
+                                   {"-ss", "-size=1," + std::to_string(rows), "in.png"}, err, peakKiB);
+    EXPECT_EQ(2, status);
+    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", err);
+    EXPECT_LT(peakKiB, 100 * 1024) << "the raster was filled before the refusal";
+    EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
+#endif
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/Driver.h"
+#include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -185,6 +186,87 @@ TEST(Driver, EveryFailureLeavingTheConversionIsOneLineAndStatusTwo)
     StandardErrorCapture err;
     EXPECT_EQ(ExitOk, RunReportingFailures([] {}));
     EXPECT_EQ("", err.Text());
+}
+
+// The usage text as the options build it for the program as RunBitloom
+// starts it ("bitloom", or "bitloom.exe" on Windows).
+std::string FullUsage()
+{
+    CZxOptions o;
+    const std::string name = BitloomName();
+    const char* argv[] = {name.c_str()};
+    o.Parse(1, argv);
+    return o.Usage();
+}
+
+TEST(Driver, HelpSwitchesPrintTheUsageTextAndOnlyDoubleDashAddsTheBlock)
+{
+    const std::string usage = FullUsage() + "\n";
+    const std::string extended = usage + "\n" + CZxOptions().ExtendedHelp() + "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-ss", "-h"}, usage},
+        {{"-ss", "-help"}, usage},
+        {{"-ss", "/HELP", "in.png"}, usage},
+        {{"-ss", "--help"}, extended},
+        {{"-ss", "/-help"}, extended},
+        {{"-ss", "-h", "--help"}, extended},
+        {{"-ss", "--HELP", "-h"}, extended},
+        {{"--help"}, kBanner + extended},
+        // Help parsed before a rejected argument or a clash still wins.
+        {{"-ss", "in.png", "--help", "-bogus"}, extended},
+        {{"-ss", "in.png", "-attr=1", "-h"}, usage},
+        {{"-ss", "-", "--help"}, extended},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args)
+            trace += a + " ";
+        SCOPED_TRACE(trace);
+        SRunResult r = RunBitloom(c.args);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(c.out, r.OutText());
+        EXPECT_EQ("", r.err);
+    }
+}
+
+TEST(Driver, DoubleDashVersionIsVer)
+{
+    SRunResult ver = RunBitloom({"-ss", "-ver"});
+    SRunResult version = RunBitloom({"-ss", "--version", "in.png", "-attr=1"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ(ver.out, version.out);
+    EXPECT_EQ("", version.err);
+}
+
+// A clash is reported as a rejected argument is: the usage text first when
+// no input name was given, then the error line; status 1; nothing converted.
+TEST(Driver, ClashingArgumentsAreParameterErrors)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("in.png"), EncodePng(MakeRgba(8, 1, std::vector<std::uint8_t>(32, 255))));
+    const struct {
+        std::vector<std::string> args;
+        bool usage;
+        std::string err;
+    } cases[] = {
+        {{"-ss", "-attr=1"}, true, "Error with parameter 2: -attr=1\n"},
+        {{"-ss", "in.png", "-Attr=7"}, false, "Error with parameter 3: -Attr=7\n"},
+        {{"-ss", "-"}, false, "Error with parameter 2: -\n"},
+        {{"-ss", "-order=screen", "/Shift=2", "in.png"}, false, "Error with parameter 3: /Shift=2\n"},
+        {{"-ss", "-Label=Spr", "in.png"}, false, "Error with parameter 2: -Label=Spr\n"},
+        {{"-ss", "in.png", "-preview=in.png"}, false, "Error with parameter 3: -preview=in.png\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        SRunResult r = RunBitloom(c.args, dir.Path());
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(c.usage ? FullUsage() + "\n" : "", r.OutText());
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_FALSE(FileExists(dir.File("in.png.out")));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+#include "support/TestPng.h"
+
 namespace {
 
 // Parses "prog" followed by `args`; the result object is kept for inspection.
@@ -61,6 +64,9 @@ TEST(ZxOptions, AcceptedSwitchesSetTheirFields)
         {{"-ohex"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix == "$" && !o.m_textOutput); }},
         {{"-ohex="}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix.empty()); }},
         {{"-ohex=0X"}, [](const CZxOptions& o) { EXPECT_EQ("0x", o.m_hexPrefix); }},
+        // Plain -ohex only turns hexadecimal on: an earlier prefix stays.
+        {{"-ohex=0x", "-ohex"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix == "0x"); }},
+        {{"-ohex", "-ohex=#"}, [](const CZxOptions& o) { EXPECT_EQ("#", o.m_hexPrefix); }},
         {{"-pos=-8,16"},
          [](const CZxOptions& o) {
              EXPECT_EQ(-8, o.m_posX);
@@ -148,7 +154,9 @@ TEST(ZxOptions, RejectedArgumentsGiveTheirIndex)
         std::vector<std::string> args;
         int index;
     } cases[] = {
-        {{"-"}, 1},
+        // A lone "-" is the input name only while there is none yet.
+        {{"in.png", "-"}, 2},
+        {{"-", "-"}, 2},
         {{"--ss"}, 1},
         {{"-pos"}, 1},
         {{"-odb"}, 1},
@@ -231,6 +239,288 @@ TEST(ZxOptions, UsageTextIsExact)
         "  input           Input PNG File\n"
         "  output          Output File. Defaults to \"input.out\" if not given.";
     EXPECT_EQ(expected, o.Usage());
+}
+
+// The switches of sheets, orders, labels and C output: every accepted form
+// and the value it must store.
+TEST(ZxOptions, SheetSwitchesSetTheirFields)
+{
+    using Check = std::function<void(const CZxOptions&)>;
+    const std::string name64(64, 'a');
+    const struct {
+        std::vector<std::string> args;
+        Check check;
+    } cases[] = {
+        {{"-frames=16,2"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(16, o.m_framesX);
+             EXPECT_EQ(2, o.m_framesY);
+             EXPECT_EQ(1, o.m_framesIndex);
+         }},
+        {{"-FRAMES=0001,4096"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(1, o.m_framesX);
+             EXPECT_EQ(4096, o.m_framesY);
+         }},
+        {{"-frames=1,1", "/frames=3,4"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(3, o.m_framesX);
+             EXPECT_EQ(4, o.m_framesY);
+             EXPECT_EQ(2, o.m_framesIndex);
+         }},
+        {{"-shift=08"}, [](const CZxOptions& o) { EXPECT_EQ(8, o.m_shift); }},
+        {{"-shift=2", "-shift=4"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(4, o.m_shift);
+             EXPECT_EQ(2, o.m_shiftIndex);
+         }},
+        {{"-order=COLS"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(EZxOrder::Cols, o.m_order);
+             EXPECT_EQ(1, o.m_orderIndex);
+         }},
+        {{"-order=cells"}, [](const CZxOptions& o) { EXPECT_EQ(EZxOrder::Cells, o.m_order); }},
+        {{"-order=screen", "-order=rows"}, [](const CZxOptions& o) { EXPECT_EQ(EZxOrder::Rows, o.m_order); }},
+        {{"-order=Screen", "-attr=0"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(EZxOrder::Screen, o.m_order);
+             EXPECT_EQ(0, o.m_attr);
+             EXPECT_EQ(2, o.m_attrIndex);
+         }},
+        {{"-attr=00255"}, [](const CZxOptions& o) { EXPECT_EQ(255, o.m_attr); }},
+        {{"-LABEL=Walk_Left2"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("Walk_Left2", o.m_label);
+             EXPECT_EQ(1, o.m_labelIndex);
+         }},
+        {{"-label=_"}, [](const CZxOptions& o) { EXPECT_EQ("_", o.m_label); }},
+        {{"-label=first", "-label=Last"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("Last", o.m_label);
+             EXPECT_EQ(2, o.m_labelIndex);
+         }},
+        {{"-preview=a.png", "-preview=B.png"}, [](const CZxOptions& o) { EXPECT_EQ("B.png", o.m_previewFile); }},
+        {{"-label=" + name64}, [name64](const CZxOptions& o) { EXPECT_EQ(name64, o.m_label); }},
+        {{"-oc"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::C, o.Form()); }},
+        {{"-oc", "-otxt"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Text, o.Form()); }},
+        {{"-oc", "-obin"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Raw, o.Form()); }},
+        {{"-otxt", "-OC"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::C, o.Form()); }},
+        {{"-obin", "-oc", "-otxt", "-oc"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::C, o.Form()); }},
+        {{}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Raw, o.Form()); }},
+        {{"-bright=0", "-alpha=0"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(0, o.m_brightThreshold);
+             EXPECT_EQ(0, o.m_alphaThreshold);
+         }},
+        {{"-bright=256", "-alpha=255"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(256, o.m_brightThreshold);
+             EXPECT_EQ(255, o.m_alphaThreshold);
+         }},
+        {{"-Preview=Out/Sheet.PNG"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("Out/Sheet.PNG", o.m_previewFile);
+             EXPECT_EQ(1, o.m_previewIndex);
+         }},
+        {{"-preview=a=b"}, [](const CZxOptions& o) { EXPECT_EQ("a=b", o.m_previewFile); }},
+        {{"-clear", "-MIRROR"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_clearMasked && o.m_mirror); }},
+        {{"--help"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_help && o.m_extendedHelp); }},
+        {{"/-HELP"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_help && o.m_extendedHelp); }},
+        {{"-help"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_help && !o.m_extendedHelp); }},
+        {{"--version"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_version); }},
+        {{"/-version"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_version); }},
+        {{"-", "out.bin"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("-", o.m_inputFile);
+             EXPECT_EQ("out.bin", o.m_outputFile);
+             EXPECT_EQ(1, o.m_inputIndex);
+             EXPECT_EQ(2, o.m_outputIndex);
+         }},
+        {{"", "-"}, [](const CZxOptions& o) { EXPECT_EQ("-", o.m_inputFile); }},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args)
+            trace += "[" + a + "]";
+        SCOPED_TRACE(trace);
+        CZxOptions o;
+        EXPECT_EQ(0, ParseInto(o, c.args));
+        c.check(o);
+    }
+}
+
+TEST(ZxOptions, SheetSwitchDefaults)
+{
+    CZxOptions o;
+    EXPECT_EQ(0, o.m_framesX);
+    EXPECT_EQ(0, o.m_framesY);
+    EXPECT_EQ(0, o.m_shift);
+    EXPECT_EQ(EZxOrder::Rows, o.m_order);
+    EXPECT_EQ(-1, o.m_attr);
+    EXPECT_EQ(128, o.m_brightThreshold);
+    EXPECT_EQ(128, o.m_alphaThreshold);
+    EXPECT_TRUE(o.m_label.empty() && o.m_previewFile.empty());
+    EXPECT_FALSE(o.m_cOutput || o.m_clearMasked || o.m_mirror || o.m_extendedHelp);
+}
+
+// Numbers are decimal digits only, within their ranges; names must be names.
+TEST(ZxOptions, BadSheetValuesAreRejected)
+{
+    const std::vector<std::string> rejected = {
+        "-frames=+1,2",
+        "-frames=1,-2",
+        "-frames=0,1",
+        "-frames=1,0",
+        "-frames=4097,1",
+        "-frames=1,4097",
+        "-frames=1",
+        "-frames=1,2,3",
+        "-frames=,1",
+        "-frames=1,",
+        "-frames= 1,2",
+        "-frames=1 ,2",
+        "-frames=",
+        "-frames=0x10,1",
+        "-frames=99999999999999999999,1",
+        "-frames",
+        "-shift=3",
+        "-shift=0",
+        "-shift=1",
+        "-shift=16",
+        "-shift=",
+        "-shift=+2",
+        "-shift=-2",
+        "-shift=2 ",
+        "-shift",
+        "-order=diagonal",
+        "-order=",
+        "-order=row",
+        "-order",
+        "-attr=256",
+        "-attr=-1",
+        "-attr=",
+        "-attr=1e2",
+        "-attr",
+        "-label=",
+        "-label=1abc",
+        "-label=a-b",
+        "-label=a b",
+        "-label=a.b",
+        "-label=" + std::string(65, 'a'),
+        "-label",
+        "-bright=257",
+        "-bright=-1",
+        "-bright=",
+        "-bright=12a",
+        "-alpha=256",
+        "-alpha=+0",
+        "-alpha=",
+        "-preview=",
+        "-preview",
+        "-oc=1",
+        "-ocx",
+        "-clear=1",
+        "-mirror=",
+        "---help",
+        "--h",
+        "--ver",
+        "-version",
+        "--versions",
+    };
+    for (const std::string& arg : rejected) {
+        SCOPED_TRACE(arg);
+        CZxOptions o;
+        EXPECT_EQ(2, ParseInto(o, {"in.png", arg}));
+        EXPECT_FALSE(o.m_help || o.m_version);
+    }
+}
+
+// Arguments that are each valid but clash, and the index of the argument
+// that is reported: the later of the two (a switch's last occurrence).
+TEST(ZxOptions, CombinationChecksNameTheirArgument)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("in.png"), "picture");
+    WriteFileBytes(dir.File("other.bin"), "output");
+    const std::string in = dir.File("in.png");
+    const std::string sameInput = dir.Path() + "/./in.png";
+    const std::string sameOutput = dir.Path() + "//other.bin";
+    const struct {
+        std::vector<std::string> args;
+        int index;
+    } cases[] = {
+        {{"in.png"}, 0},
+        // -attr= needs -order=screen in effect.
+        {{"in.png", "-attr=5"}, 2},
+        {{"-attr=5", "-order=screen", "in.png"}, 0},
+        {{"-order=screen", "-attr=5", "-order=rows", "in.png"}, 2},
+        {{"-attr=1", "in.png", "-attr=2", "-order=cols"}, 3},
+        // -order=screen with -frames= or -shift=: where the line went wrong.
+        {{"-order=screen", "-frames=1,1", "in.png"}, 2},
+        {{"-frames=1,1", "-order=screen", "in.png"}, 2},
+        {{"-shift=2", "in.png", "-order=screen"}, 3},
+        {{"-order=screen", "in.png", "-shift=8"}, 3},
+        {{"-order=screen", "-shift=2", "-frames=2,2", "in.png"}, 2},
+        {{"-frames=2,2", "-shift=2", "-order=cols", "-order=screen", "in.png"}, 4},
+        {{"-order=screen", "-frames=2,2", "-order=rows", "in.png"}, 0},
+        // -label= needs text or C output.
+        {{"-label=x", "in.png"}, 1},
+        {{"-label=x", "-otxt", "in.png"}, 0},
+        {{"-label=x", "-oc", "in.png"}, 0},
+        {{"-oc", "-label=x", "-obin", "in.png"}, 2},
+        {{"-otxt", "-label=x", "-label=y", "in.png"}, 0},
+        // Standard input needs a named output or -ostd.
+        {{"-"}, 1},
+        {{"-ss", "-"}, 2},
+        {{"-", "-ostd"}, 0},
+        {{"-", "out.bin"}, 0},
+        // The preview must be neither the input nor the output file.
+        {{"in.png", "-preview=in.png"}, 2},
+        {{"-preview=in.png", "-ss", "in.png"}, 3},
+        {{"in.png", "-preview=in.png.out"}, 2},
+        {{"-preview=in.png.out", "in.png", "in.png"}, 3},
+        {{"in.png", "out.bin", "-preview=out.bin"}, 3},
+        {{"-preview=out.bin", "in.png", "out.bin"}, 3},
+        {{"-ostd", "in.png", "-preview=in.png.out"}, 0},
+        {{"in.png", "-preview=In.png"}, 0},
+        {{"-", "-ostd", "-preview=-"}, 3},
+        {{in, "-preview=" + sameInput}, 2},
+        {{dir.File("other.bin"), "-preview=" + dir.File("p.png")}, 0},
+        {{in, sameOutput, "-preview=" + dir.File("other.bin")}, 3},
+        // The checks are tried in a fixed order; the first that applies wins.
+        {{"-label=x", "-attr=1", "in.png"}, 2},
+        {{"-label=x", "-order=screen", "-shift=2", "in.png"}, 3},
+        {{"-preview=in.png", "-label=x", "in.png"}, 2},
+        {{"-preview=x.png", "-label=x", "-"}, 2},
+        {{"-preview=x.png", "-"}, 2},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args)
+            trace += "[" + a + "]";
+        SCOPED_TRACE(trace);
+        CZxOptions o;
+        ASSERT_EQ(0, ParseInto(o, c.args));
+        EXPECT_EQ(c.index, o.CheckCombinations());
+    }
+}
+
+TEST(ZxOptions, ExtendedHelpListsEverySheetSwitch)
+{
+    CZxOptions o;
+    const std::string block = o.ExtendedHelp();
+    for (const char* flag : {"-frames=c,r", "-shift=n", "-order=<order>", "-attr=n", "-label=NAME", "-oc", "-bright=n",
+                             "-alpha=n", "-preview=FILE", "-clear", "-mirror", "--help", "--version"}) {
+        SCOPED_TRACE(flag);
+        // A flag line: two spaces, the flag padded to 16, the meaning.
+        const std::string start = "\n  " + std::string(flag) + std::string(16 - std::string(flag).size(), ' ');
+        const std::string::size_type at = block.find(start);
+        ASSERT_NE(std::string::npos, at) << block;
+        const std::string::size_type meaning = at + start.size();
+        EXPECT_NE(' ', block[meaning]);
+        EXPECT_NE('\n', block[meaning]);
+    }
+    EXPECT_NE('\n', block.back());
 }
 
 }  // namespace

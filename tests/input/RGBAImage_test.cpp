@@ -128,4 +128,26 @@ TEST(RGBAImageCopy, PictureWithoutAlphaGivesAlphaZeroInside)
     EXPECT_EQ(255, image.At(1, 2).a);
 }
 
+// Column x of every row becomes column w-1-x, for odd and even widths.
+TEST(RGBAImage, MirrorRowsReversesEachRow)
+{
+    for (int width : {1, 2, 3, 4, 17}) {
+        SCOPED_TRACE(width);
+        CRGBAImage image(width, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x)
+                image.At(static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x)) = {
+                    static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, static_cast<std::uint8_t>(x + 100)};
+        image.MirrorRows();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                const CRGBAPixel& p = image.At(static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x));
+                EXPECT_EQ(width - 1 - x, p.r);
+                EXPECT_EQ(y, p.g);
+                EXPECT_EQ(7, p.b);
+                EXPECT_EQ(width - 1 - x + 100, p.a);
+            }
+    }
+}
+
 }  // namespace

@@ -61,13 +61,14 @@ HANDLE OpenInheritable(const std::string& path, bool write)
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int StartAndWait(const std::vector<std::string>& argv, const std::string& dir, const std::string& outPath,
-                 const std::string& errPath)
+int StartAndWait(const std::vector<std::string>& argv, const std::string& dir, const std::string& inPath,
+                 const std::string& outPath, const std::string& errPath)
 {
     std::string commandLine;
     for (const std::string& arg : argv)
         commandLine += (commandLine.empty() ? "" : " ") + WindowsQuote(arg);
-    HANDLE in = OpenInheritable("NUL", false);
+    const bool absolute = inPath.size() > 1 && (inPath[0] == '/' || inPath[0] == '\\' || inPath[1] == ':');
+    HANDLE in = OpenInheritable(inPath == "/dev/null" ? "NUL" : absolute ? inPath : dir + "/" + inPath, false);
     HANDLE out = OpenInheritable(outPath, true);
     HANDLE err = OpenInheritable(errPath, true);
     int status = -1;
@@ -90,6 +91,8 @@ int StartAndWait(const std::vector<std::string>& argv, const std::string& dir, c
         } else {
             ADD_FAILURE() << "CreateProcess " << argv[0] << " failed: error " << GetLastError();
         }
+    } else {
+        ADD_FAILURE() << "cannot open the standard streams of the run (input " << inPath << ")";
     }
     for (HANDLE h : {in, out, err}) {
         if (h != INVALID_HANDLE_VALUE)
@@ -100,8 +103,8 @@ int StartAndWait(const std::vector<std::string>& argv, const std::string& dir, c
 
 #else
 
-int StartAndWait(const std::vector<std::string>& argv, const std::string& dir, const std::string& outPath,
-                 const std::string& errPath)
+int StartAndWait(const std::vector<std::string>& argv, const std::string& dir, const std::string& inPath,
+                 const std::string& outPath, const std::string& errPath)
 {
     std::vector<char*> pointers;
     for (const std::string& arg : argv)
@@ -113,11 +116,14 @@ int StartAndWait(const std::vector<std::string>& argv, const std::string& dir, c
         return -1;
     }
     if (child == 0) {
-        // Only calls that are safe between fork and exec.
-        const int in = open("/dev/null", O_RDONLY);
+        // Only calls that are safe between fork and exec. The input name is
+        // relative to the run's folder, the capture files are absolute.
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        const int in = open(inPath.c_str(), O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0)
+        if (in < 0 || out < 0 || err < 0)
             _exit(126);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
@@ -154,7 +160,7 @@ std::string ShellQuote(const std::string& text)
 }
 
 SRunResult RunBitloom(const std::vector<std::string>& args, const std::string& dir, const std::string& shellPrefix,
-                      const std::string& redirect)
+                      const std::string& redirect, const std::string& stdinFile)
 {
     CTempDir capture;
     const std::string outPath = capture.File("stdout");
@@ -163,7 +169,7 @@ SRunResult RunBitloom(const std::vector<std::string>& args, const std::string& d
     if (shellPrefix.empty() && redirect.empty()) {
         std::vector<std::string> argv{BITLOOM_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
-        result.status = StartAndWait(argv, dir, outPath, errPath);
+        result.status = StartAndWait(argv, dir, stdinFile, outPath, errPath);
     } else if (kWindowsBuild) {
         ADD_FAILURE() << "shell text around the command (\"" << shellPrefix << "\", \"" << redirect
                       << "\") needs a POSIX shell; the test should start with BITLOOM_POSIX_ONLY";
@@ -172,7 +178,8 @@ SRunResult RunBitloom(const std::vector<std::string>& args, const std::string& d
         std::string command = "cd " + ShellQuote(dir) + " && (" + shellPrefix + " exec " + ShellQuote(BITLOOM_EXE);
         for (const std::string& arg : args)
             command += " " + ShellQuote(arg);
-        command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " " + redirect + " </dev/null)";
+        command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath) + " " + redirect + " <" +
+                   ShellQuote(stdinFile) + ")";
         const int raw = std::system(command.c_str());
         if (raw != -1)
             result.status = StatusFromWait(raw);

@@ -25,9 +25,12 @@ std::string ShellQuote(const std::string& text);
 /// placed before the command inside a subshell (for example "ulimit -f 1;"),
 /// `redirect` shell text after it (for example ">&-"). Either one needs a
 /// POSIX shell: on Windows such a run is a test failure (the test should have
-/// skipped itself with BITLOOM_POSIX_ONLY).
+/// skipped itself with BITLOOM_POSIX_ONLY). Standard input is `stdinFile`
+/// (relative to `dir`; "/dev/null", the default, is the empty input on every
+/// platform).
 SRunResult RunBitloom(const std::vector<std::string>& args, const std::string& dir = ".",
-                      const std::string& shellPrefix = "", const std::string& redirect = "");
+                      const std::string& shellPrefix = "", const std::string& redirect = "",
+                      const std::string& stdinFile = "/dev/null");
 
 /// The program's name as the usage text shows it when started by RunBitloom:
 /// "bitloom", or "bitloom.exe" on Windows.

@@ -1,0 +1,230 @@
+#include "zx/ZxLineOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines of an order as text: "row.byte" positions joined by spaces, a
+// padding row as "P.byte", lines joined by " | ".
+std::string Lines(const CZxLineOrder& order)
+{
+    std::ostringstream text;
+    std::vector<SZxPosition> positions;
+    for (int line = 0; line < order.LineCount(); ++line) {
+        if (line > 0)
+            text << " | ";
+        order.Positions(line, positions);
+        for (std::size_t t = 0; t < positions.size(); ++t) {
+            if (t > 0)
+                text << ' ';
+            if (positions[t].row < 0)
+                text << 'P';
+            else
+                text << positions[t].row;
+            text << '.' << positions[t].byte;
+        }
+    }
+    return text.str();
+}
+
+struct SOrderCase {
+    const char* name;
+    bool usd, rtl, zz;
+    const char* lines;
+};
+
+void CheckOrder(EZxOrder order, int bytesPerRow, int height, const std::vector<SOrderCase>& cases)
+{
+    for (const SOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.lines, Lines(CZxLineOrder(order, bytesPerRow, height, c.usd, c.rtl, c.zz)));
+    }
+}
+
+// A picture of 2 byte columns and 3 rows throughout.
+TEST(ZxLineOrder, RowsOfTwoBytesAndThreeRows)
+{
+    CheckOrder(EZxOrder::Rows, 2, 3,
+               {
+                   {"plain", false, false, false, "0.0 0.1 | 1.0 1.1 | 2.0 2.1"},
+                   {"usd", true, false, false, "2.0 2.1 | 1.0 1.1 | 0.0 0.1"},
+                   {"rtl", false, true, false, "0.1 0.0 | 1.1 1.0 | 2.1 2.0"},
+                   {"zz", false, false, true, "0.0 0.1 | 1.1 1.0 | 2.0 2.1"},
+                   {"rtl zz", false, true, true, "0.1 0.0 | 1.0 1.1 | 2.1 2.0"},
+                   {"usd zz", true, false, true, "2.0 2.1 | 1.1 1.0 | 0.0 0.1"},
+                   {"usd rtl", true, true, false, "2.1 2.0 | 1.1 1.0 | 0.1 0.0"},
+                   {"usd rtl zz", true, true, true, "2.1 2.0 | 1.0 1.1 | 0.1 0.0"},
+               });
+}
+
+TEST(ZxLineOrder, ColsOfTwoBytesAndThreeRows)
+{
+    CheckOrder(EZxOrder::Cols, 2, 3,
+               {
+                   {"plain", false, false, false, "0.0 1.0 2.0 | 0.1 1.1 2.1"},
+                   {"usd", true, false, false, "2.0 1.0 0.0 | 2.1 1.1 0.1"},
+                   {"rtl", false, true, false, "0.1 1.1 2.1 | 0.0 1.0 2.0"},
+                   {"zz", false, false, true, "0.0 1.0 2.0 | 2.1 1.1 0.1"},
+                   {"rtl zz", false, true, true, "0.1 1.1 2.1 | 2.0 1.0 0.0"},
+                   {"usd zz", true, false, true, "2.0 1.0 0.0 | 0.1 1.1 2.1"},
+                   {"usd rtl", true, true, false, "2.1 1.1 0.1 | 2.0 1.0 0.0"},
+                   {"usd rtl zz", true, true, true, "2.1 1.1 0.1 | 0.0 1.0 2.0"},
+               });
+}
+
+// Three rows fill one cell row; the other five rows of each cell are padding.
+TEST(ZxLineOrder, CellsOfTwoBytesAndThreeRowsArePadded)
+{
+    const char* down0 = "0.0 1.0 2.0 P.0 P.0 P.0 P.0 P.0";
+    const char* down1 = "0.1 1.1 2.1 P.1 P.1 P.1 P.1 P.1";
+    const char* up0 = "P.0 P.0 P.0 P.0 P.0 2.0 1.0 0.0";
+    const char* up1 = "P.1 P.1 P.1 P.1 P.1 2.1 1.1 0.1";
+    auto join = [](const char* a, const char* b) { return std::string(a) + " | " + b; };
+    const std::string plain = join(down0, down1), rtl = join(down1, down0);
+    const std::string usd = join(up0, up1), usdRtl = join(up1, up0);
+    // One cell row: the zigzag has no second cell row to turn round.
+    CheckOrder(EZxOrder::Cells, 2, 3,
+               {
+                   {"plain", false, false, false, plain.c_str()},
+                   {"usd", true, false, false, usd.c_str()},
+                   {"rtl", false, true, false, rtl.c_str()},
+                   {"zz", false, false, true, plain.c_str()},
+                   {"rtl zz", false, true, true, rtl.c_str()},
+                   {"usd zz", true, false, true, usd.c_str()},
+                   {"usd rtl", true, true, false, usdRtl.c_str()},
+                   {"usd rtl zz", true, true, true, usdRtl.c_str()},
+               });
+}
+
+// Ten rows: two cell rows, the second with two real rows and six padding.
+// The zigzag counts cell rows in writing order.
+TEST(ZxLineOrder, CellsZigZagTurnsEverySecondCellRow)
+{
+    const std::string top0 = "0.0 1.0 2.0 3.0 4.0 5.0 6.0 7.0";
+    const std::string top1 = "0.1 1.1 2.1 3.1 4.1 5.1 6.1 7.1";
+    const std::string low0 = "8.0 9.0 P.0 P.0 P.0 P.0 P.0 P.0";
+    const std::string low1 = "8.1 9.1 P.1 P.1 P.1 P.1 P.1 P.1";
+    const std::string topUp0 = "7.0 6.0 5.0 4.0 3.0 2.0 1.0 0.0";
+    const std::string topUp1 = "7.1 6.1 5.1 4.1 3.1 2.1 1.1 0.1";
+    const std::string lowUp0 = "P.0 P.0 P.0 P.0 P.0 P.0 9.0 8.0";
+    const std::string lowUp1 = "P.1 P.1 P.1 P.1 P.1 P.1 9.1 8.1";
+    auto join = [](std::initializer_list<std::string> lines) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += (text.empty() ? "" : " | ") + line;
+        return text;
+    };
+    const std::string plain = join({top0, top1, low0, low1});
+    const std::string zz = join({top0, top1, low1, low0});
+    const std::string rtl = join({top1, top0, low1, low0});
+    const std::string rtlZz = join({top1, top0, low0, low1});
+    const std::string usd = join({lowUp0, lowUp1, topUp0, topUp1});
+    const std::string usdZz = join({lowUp0, lowUp1, topUp1, topUp0});
+    const std::string usdRtlZz = join({lowUp1, lowUp0, topUp0, topUp1});
+    CheckOrder(EZxOrder::Cells, 2, 10,
+               {
+                   {"plain", false, false, false, plain.c_str()},
+                   {"zz", false, false, true, zz.c_str()},
+                   {"rtl", false, true, false, rtl.c_str()},
+                   {"rtl zz", false, true, true, rtlZz.c_str()},
+                   {"usd", true, false, false, usd.c_str()},
+                   {"usd zz", true, false, true, usdZz.c_str()},
+                   {"usd rtl zz", true, true, true, usdRtlZz.c_str()},
+               });
+}
+
+TEST(ZxLineOrder, LineCounts)
+{
+    const struct {
+        EZxOrder order;
+        int bytes, height, lines;
+        std::size_t positions;
+    } cases[] = {
+        {EZxOrder::Rows, 2, 3, 3, 2},   {EZxOrder::Cols, 2, 3, 2, 3},   {EZxOrder::Cells, 2, 3, 2, 8},
+        {EZxOrder::Cols, 2, 16, 2, 16},  // a 16 by 16 sprite: 2 lines of 16
+        {EZxOrder::Cells, 2, 16, 4, 8}, {EZxOrder::Cells, 3, 17, 9, 8}, {EZxOrder::Screen, 32, 192, 192, 32},
+        {EZxOrder::Rows, 0, 3, 0, 0},   {EZxOrder::Cells, 2, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.order)) + " " + std::to_string(c.bytes) + "x" +
+                     std::to_string(c.height));
+        const CZxLineOrder order(c.order, c.bytes, c.height, false, false, false);
+        EXPECT_EQ(c.lines, order.LineCount());
+        if (c.lines > 0) {
+            std::vector<SZxPosition> positions;
+            order.Positions(c.lines - 1, positions);
+            EXPECT_EQ(c.positions, positions.size());
+        }
+    }
+}
+
+// The display file: three thirds of 64 rows; within a third, line n is pixel
+// row ((n & 7) << 3) | ((n >> 3) & 7): the top row of each of the eight
+// character rows, then the second row of each, and so on.
+TEST(ZxLineOrder, ScreenRowFormulaAtItsThirds)
+{
+    const struct {
+        int n, row;
+    } cases[] = {
+        {0, 0},     {1, 8},     {2, 16},    {7, 56},    {8, 1},     {9, 9},     {15, 57},
+        {56, 7},    {63, 63},   {64, 64},   {65, 72},   {71, 120},  {72, 65},   {127, 127},
+        {128, 128}, {129, 136}, {135, 184}, {136, 129}, {184, 135}, {191, 191},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(c.row, CZxLineOrder::ScreenRow(c.n));
+        std::vector<SZxPosition> positions;
+        CZxLineOrder(EZxOrder::Screen, 32, 192, false, false, false).Positions(c.n, positions);
+        ASSERT_EQ(32u, positions.size());
+        EXPECT_EQ(c.row, positions[0].row);
+        EXPECT_EQ(0, positions[0].byte);
+        EXPECT_EQ(31, positions[31].byte);
+        CZxLineOrder(EZxOrder::Screen, 32, 192, true, false, false).Positions(c.n, positions);
+        EXPECT_EQ(191 - c.row, positions[0].row) << "upside down";
+    }
+}
+
+TEST(ZxLineOrder, ScreenVisitsEveryRowOnceAndTurnsLikeRows)
+{
+    for (bool usd : {false, true}) {
+        const CZxLineOrder order(EZxOrder::Screen, 32, 192, usd, false, false);
+        std::set<int> rows;
+        std::vector<SZxPosition> positions;
+        for (int n = 0; n < order.LineCount(); ++n) {
+            order.Positions(n, positions);
+            rows.insert(positions[0].row);
+        }
+        EXPECT_EQ(192u, rows.size());
+        EXPECT_EQ(0, *rows.begin());
+        EXPECT_EQ(191, *rows.rbegin());
+    }
+    const struct {
+        bool rtl, zz;
+        int line, firstByte;
+    } cases[] = {
+        {false, false, 1, 0}, {true, false, 0, 31}, {true, false, 1, 31}, {false, true, 0, 0},
+        {false, true, 1, 31}, {true, true, 1, 0},   {true, true, 2, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rtl) + std::to_string(c.zz) + " line " + std::to_string(c.line));
+        std::vector<SZxPosition> positions;
+        CZxLineOrder(EZxOrder::Screen, 32, 192, false, c.rtl, c.zz).Positions(c.line, positions);
+        EXPECT_EQ(c.firstByte, positions[0].byte);
+        EXPECT_EQ(31 - c.firstByte, positions[31].byte);
+        EXPECT_EQ(CZxLineOrder::ScreenRow(c.line), positions[31].row);
+    }
+}
+
+TEST(ZxLineOrder, ScreenNeedsItsHeight)
+{
+    EXPECT_THROW(CZxLineOrder(EZxOrder::Screen, 32, 191, false, false, false), std::invalid_argument);
+    EXPECT_THROW(CZxLineOrder(EZxOrder::Screen, 32, 384, false, false, false), std::invalid_argument);
+}
+
+}  // namespace

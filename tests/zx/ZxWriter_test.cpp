@@ -1,0 +1,329 @@
+#include "zx/ZxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zx/ZxImage.h"
+
+namespace {
+
+// A copy 2 bytes wide and 3 rows high with these planes:
+//   bitmap  1  2     mask  17 18
+//           3  4           19 20
+//           5  6           21 22
+class ZxWriterTest : public ::testing::Test {
+protected:
+    ZxWriterTest() : m_copy(16, 3)
+    {
+        m_copy.m_image = {1, 2, 3, 4, 5, 6};
+        m_copy.m_mask = {17, 18, 19, 20, 21, 22};
+        m_copy.SetLeadText("db");
+        m_copy.SetHexOutput(false, "$");
+    }
+    std::string Write(EZxForm form, EZxOrder order)
+    {
+        std::ostringstream out;
+        CZxWriter writer(out);
+        writer.m_form = form;
+        writer.m_order = order;
+        writer.m_label = m_label;
+        writer.Write(m_copy);
+        return out.str();
+    }
+    CZxImage m_copy;
+    std::string m_label;
+};
+
+TEST_F(ZxWriterTest, EveryMaskFormatInEveryOrder)
+{
+    const struct {
+        EZxOrder order;
+        int format;
+        bool rtl;
+        const char* text;
+    } cases[] = {
+        {EZxOrder::Rows, ImageOnly, false, "db 1,2\ndb 3,4\ndb 5,6\n"},
+        {EZxOrder::Cols, ImageOnly, false, "db 1,3,5\ndb 2,4,6\n"},
+        {EZxOrder::Cols, MaskOnly, true, "db 18,20,22\ndb 17,19,21\n"},
+        {EZxOrder::Cols, MaskImageBytes, false, "db 17,1,19,3,21,5\ndb 18,2,20,4,22,6\n"},
+        {EZxOrder::Cols, ImageMaskBytes, false, "db 1,17,3,19,5,21\ndb 2,18,4,20,6,22\n"},
+        {EZxOrder::Cols, MaskImageLines, false, "db 17,19,21\ndb 1,3,5\ndb 18,20,22\ndb 2,4,6\n"},
+        {EZxOrder::Cols, ImageMaskLines, true, "db 2,4,6\ndb 18,20,22\ndb 1,3,5\ndb 17,19,21\n"},
+        // Cells: the five padding rows of each cell are bitmap 0, mask 255.
+        {EZxOrder::Cells, ImageOnly, false, "db 1,3,5,0,0,0,0,0\ndb 2,4,6,0,0,0,0,0\n"},
+        {EZxOrder::Cells, MaskImageBytes, false,
+         "db 17,1,19,3,21,5,255,0,255,0,255,0,255,0,255,0\ndb 18,2,20,4,22,6,255,0,255,0,255,0,255,0,255,0\n"},
+        {EZxOrder::Cells, ImageMaskLines, false,
+         "db 1,3,5,0,0,0,0,0\ndb 17,19,21,255,255,255,255,255\ndb 2,4,6,0,0,0,0,0\ndb 18,20,22,255,255,255,255,255\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.order)) + " format " + std::to_string(c.format));
+        m_copy.m_maskFormat = c.format;
+        m_copy.m_rightToLeft = c.rtl;
+        EXPECT_EQ(c.text, Write(EZxForm::Text, c.order));
+    }
+}
+
+// Padding rows are padding like the spare bits of a row: inverted with the plane.
+TEST_F(ZxWriterTest, CellPaddingFollowsTheInversion)
+{
+    m_copy.m_maskFormat = ImageMaskBytes;
+    const struct {
+        bool invertImage, invertMask;
+        const char* firstLine;
+    } cases[] = {
+        {false, false, "db 1,17,3,19,5,21,0,255,0,255,0,255,0,255,0,255\n"},
+        {true, false, "db 1,17,3,19,5,21,255,255,255,255,255,255,255,255,255,255\n"},
+        {false, true, "db 1,17,3,19,5,21,0,0,0,0,0,0,0,0,0,0\n"},
+        {true, true, "db 1,17,3,19,5,21,255,0,255,0,255,0,255,0,255,0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.invertImage) + std::to_string(c.invertMask));
+        m_copy.m_invertImage = c.invertImage;
+        m_copy.m_invertMask = c.invertMask;
+        const std::string text = Write(EZxForm::Text, EZxOrder::Cells);
+        EXPECT_EQ(c.firstLine, text.substr(0, text.find('\n') + 1));
+    }
+}
+
+TEST_F(ZxWriterTest, RawHasTheItemsWithoutLineText)
+{
+    const struct {
+        EZxOrder order;
+        int format;
+        bool usd;
+        std::vector<int> bytes;
+    } cases[] = {
+        {EZxOrder::Rows, ImageMaskBytes, false, {1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22}},
+        {EZxOrder::Cols, ImageOnly, true, {5, 3, 1, 6, 4, 2}},
+        {EZxOrder::Cols, MaskImageLines, false, {17, 19, 21, 1, 3, 5, 18, 20, 22, 2, 4, 6}},
+        {EZxOrder::Cells, MaskOnly, false, {17, 19, 21, 255, 255, 255, 255, 255, 18, 20, 22, 255, 255, 255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.order)) + " format " + std::to_string(c.format));
+        m_copy.m_maskFormat = c.format;
+        m_copy.m_upsideDown = c.usd;
+        std::string expected;
+        for (int b : c.bytes)
+            expected += static_cast<char>(b);
+        EXPECT_EQ(expected, Write(EZxForm::Raw, c.order));
+    }
+}
+
+TEST_F(ZxWriterTest, LabelLineComesBeforeTheDataWithoutLeadText)
+{
+    m_label = "walk_0_3";
+    m_copy.SetHexOutput(true, "$");
+    EXPECT_EQ("walk_0_3:\ndb $01,$02\ndb $03,$04\ndb $05,$06\n", Write(EZxForm::Text, EZxOrder::Rows));
+    m_copy.SetLeadText("");
+    EXPECT_EQ("walk_0_3:\n$01,$02\n$03,$04\n$05,$06\n", Write(EZxForm::Text, EZxOrder::Rows));
+    m_label.clear();
+    EXPECT_EQ("$01,$02\n$03,$04\n$05,$06\n", Write(EZxForm::Text, EZxOrder::Rows));
+}
+
+TEST_F(ZxWriterTest, CArrays)
+{
+    const struct {
+        const char* label;
+        EZxOrder order;
+        int format;
+        bool hex;
+        const char* text;
+    } cases[] = {
+        {"spr", EZxOrder::Rows, ImageOnly, false, "const unsigned char spr[6] = {\n  1,2,\n  3,4,\n  5,6\n};\n"},
+        {"spr", EZxOrder::Rows, ImageOnly, true,
+         "const unsigned char spr[6] = {\n  0x01,0x02,\n  0x03,0x04,\n  0x05,0x06\n};\n"},
+        {"a_1", EZxOrder::Cols, MaskImageBytes, false,
+         "const unsigned char a_1[12] = {\n  17,1,19,3,21,5,\n  18,2,20,4,22,6\n};\n"},
+        {"m", EZxOrder::Cols, ImageMaskLines, false,
+         "const unsigned char m[12] = {\n  1,3,5,\n  17,19,21,\n  2,4,6,\n  18,20,22\n};\n"},
+        // The padding rows are bytes of the copy too.
+        {"c", EZxOrder::Cells, ImageOnly, true,
+         "const unsigned char c[16] = {\n  0x01,0x03,0x05,0x00,0x00,0x00,0x00,0x00,\n"
+         "  0x02,0x04,0x06,0x00,0x00,0x00,0x00,0x00\n};\n"},
+        {"", EZxOrder::Rows, MaskOnly, false, "const unsigned char _[6] = {\n  17,18,\n  19,20,\n  21,22\n};\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_label = c.label;
+        m_copy.m_maskFormat = c.format;
+        m_copy.SetHexOutput(c.hex, "$");
+        EXPECT_EQ(c.text, Write(EZxForm::C, c.order));
+    }
+}
+
+TEST(ZxWriter, SeveralCopiesFollowEachOther)
+{
+    CZxImage a(8, 1), b(8, 1);
+    a.m_image = {0x80};
+    b.m_image = {0x01};
+    a.SetLeadText("db");
+    b.SetLeadText("db");
+    std::ostringstream out;
+    CZxWriter writer(out);
+    writer.m_form = EZxForm::Text;
+    writer.m_label = "s_0";
+    writer.Write(a);
+    writer.m_label = "s_1";
+    writer.Write(b);
+    EXPECT_EQ("s_0:\ndb 128\ns_1:\ndb 1\n", out.str());
+    writer.m_form = EZxForm::C;
+    out.str("");
+    writer.Write(a);
+    writer.Write(b);
+    EXPECT_EQ("const unsigned char s_1[1] = {\n  128\n};\nconst unsigned char s_1[1] = {\n  1\n};\n", out.str());
+}
+
+// A 256 by 192 screen: 192 bitmap lines in display-file order, then 24 lines
+// of 32 attribute items, never inverted, one item per position.
+class ZxWriterScreenTest : public ::testing::Test {
+protected:
+    ZxWriterScreenTest() : m_copy(256, 192)
+    {
+        // Every byte of pixel row r holds r, every mask byte 255 - r.
+        for (int r = 0; r < 192; ++r)
+            for (int i = 0; i < 32; ++i) {
+                m_copy.ImageRow(r)[i] = static_cast<std::uint8_t>(r);
+                m_copy.MaskRow(r)[i] = static_cast<std::uint8_t>(255 - r);
+            }
+        m_copy.SetLeadText("db");
+    }
+    std::string Write(EZxForm form, int attr)
+    {
+        std::ostringstream out;
+        CZxWriter writer(out);
+        writer.m_form = form;
+        writer.m_order = EZxOrder::Screen;
+        writer.m_attr = attr;
+        writer.m_label = "scr";
+        writer.Write(m_copy);
+        return out.str();
+    }
+    static std::vector<std::string> Split(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static std::string Repeat(const std::string& value, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i > 0 ? "," : "") + value;
+        return text;
+    }
+    CZxImage m_copy;
+};
+
+TEST_F(ZxWriterScreenTest, RawScreenIsTheDisplayFileThenTheAttributes)
+{
+    const std::string bytes = Write(EZxForm::Raw, 56);
+    ASSERT_EQ(6912u, bytes.size());
+    // Display-file lines 0, 1, 8, 64 hold pixel rows 0, 8, 1, 64.
+    EXPECT_EQ(0, static_cast<unsigned char>(bytes[0]));
+    EXPECT_EQ(8, static_cast<unsigned char>(bytes[32]));
+    EXPECT_EQ(1, static_cast<unsigned char>(bytes[8 * 32]));
+    EXPECT_EQ(64, static_cast<unsigned char>(bytes[64 * 32]));
+    EXPECT_EQ(191, static_cast<unsigned char>(bytes[191 * 32 + 31]));
+    EXPECT_EQ(std::string(768, '\x38'), bytes.substr(6144));
+
+    EXPECT_EQ(6144u, Write(EZxForm::Raw, -1).size()) << "no attribute lines without a value";
+    m_copy.m_invertImage = true;
+    m_copy.m_maskFormat = MaskImageBytes;
+    const std::string both = Write(EZxForm::Raw, 0);
+    ASSERT_EQ(6144u * 2 + 768, both.size());
+    EXPECT_EQ(std::string(768, '\0'), both.substr(12288)) << "attributes are never inverted, one item each";
+}
+
+TEST_F(ZxWriterScreenTest, AttributeLinesComeAfterTheSecondLines)
+{
+    m_copy.m_maskFormat = ImageMaskLines;
+    m_copy.SetHexOutput(true, "$");
+    const std::vector<std::string> lines = Split(Write(EZxForm::Text, 7));
+    ASSERT_EQ(1u + 2 * 192 + 24, lines.size());
+    EXPECT_EQ("scr:", lines[0]);
+    EXPECT_EQ("db " + Repeat("$00", 32), lines[1]);
+    EXPECT_EQ("db " + Repeat("$ff", 32), lines[2]);
+    EXPECT_EQ("db " + Repeat("$08", 32), lines[3]) << "display-file line 1 is pixel row 8";
+    EXPECT_EQ("db " + Repeat("$f7", 32), lines[4]);
+    EXPECT_EQ("db " + Repeat("$bf", 32), lines[383]);
+    EXPECT_EQ("db " + Repeat("$40", 32), lines[384]) << "the last bitmap line's second line (mask of row 191)";
+    for (std::size_t i = 385; i < lines.size(); ++i)
+        EXPECT_EQ("db " + Repeat("$07", 32), lines[i]);
+}
+
+TEST_F(ZxWriterScreenTest, CScreenCountsTheAttributes)
+{
+    const std::vector<std::string> lines = Split(Write(EZxForm::C, 56));
+    ASSERT_EQ(1u + 192 + 24 + 1, lines.size());
+    EXPECT_EQ("const unsigned char scr[6912] = {", lines[0]);
+    EXPECT_EQ("  " + Repeat("8", 32) + ",", lines[2]);
+    EXPECT_EQ("  " + Repeat("191", 32) + ",", lines[192]);
+    EXPECT_EQ("  " + Repeat("56", 32) + ",", lines[193]);
+    EXPECT_EQ("  " + Repeat("56", 32), lines[216]);
+    EXPECT_EQ("};", lines[217]);
+}
+
+TEST_F(ZxWriterScreenTest, UpsideDownScreenStartsAtTheBottomRow)
+{
+    m_copy.m_upsideDown = true;
+    const std::string bytes = Write(EZxForm::Raw, -1);
+    EXPECT_EQ(191, static_cast<unsigned char>(bytes[0]));
+    EXPECT_EQ(183, static_cast<unsigned char>(bytes[32]));
+    EXPECT_EQ(190, static_cast<unsigned char>(bytes[8 * 32]));
+}
+
+TEST(ZxWriter, AttributeValueNeedsTheScreenOrder)
+{
+    CZxImage copy(8, 2);
+    copy.m_image = {1, 2};
+    std::ostringstream out;
+    CZxWriter writer(out);
+    writer.m_attr = 56;
+    writer.Write(copy);
+    EXPECT_EQ(std::string("\x01\x02", 2), out.str());
+}
+
+TEST(ZxWriter, UnknownMaskFormat)
+{
+    CZxImage copy(8, 1);
+    copy.m_maskFormat = 6;
+    copy.SetLeadText("db");
+    const struct {
+        EZxForm form;
+        const char* label;
+        const char* written;
+    } cases[] = {
+        {EZxForm::Text, "spr", "spr:\ndb "},
+        {EZxForm::Text, "", "db "},
+        {EZxForm::Raw, "", ""},
+        {EZxForm::C, "spr", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::ostringstream out;
+        CZxWriter writer(out);
+        writer.m_form = c.form;
+        writer.m_label = c.label;
+        EXPECT_THROW(writer.Write(copy), CZxImage::CExUnknownMask);
+        EXPECT_EQ(c.written, out.str());
+    }
+}
+
+TEST(ZxWriter, ScreenCopyOfAnotherHeightIsRefused)
+{
+    CZxImage copy(256, 100);
+    std::ostringstream out;
+    CZxWriter writer(out);
+    writer.m_order = EZxOrder::Screen;
+    EXPECT_THROW(writer.Write(copy), std::invalid_argument);
+    EXPECT_EQ("", out.str());
+}
+
+}  // namespace
