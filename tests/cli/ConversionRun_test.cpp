@@ -645,9 +645,9 @@ TEST_F(ConversionRun, OutputAndPreviewChangeTogetherOrNotAtAll)
 }
 
 // Runs bitloom through the shell and returns its exit status and the peak
-// resident memory of that process alone.
-int RunMeasured(const std::string& dir, const std::string& shellPrefix, const std::vector<std::string>& args,
-                std::string& err, long& peakKiB)
+// resident memory of that process alone. Unused where the memory test skips.
+[[maybe_unused]] int RunMeasured(const std::string& dir, const std::string& shellPrefix,
+                                 const std::vector<std::string>& args, std::string& err, long& peakKiB)
 {
 #ifdef _WIN32
     (void)dir, (void)shellPrefix, (void)args, (void)err, (void)peakKiB;
