@@ -1,5 +1,6 @@
 // Runs a fuzz target over files without libFuzzer, so that kept inputs run as
-// ordinary tests: each argument is a file or a folder of files.
+// ordinary tests: each argument is a file or a folder of files. A replay that
+// finds no input at all fails, since it would have checked nothing.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -37,6 +38,10 @@ int main(int argc, char* argv[])
         struct stat st;
         if (stat(argv[i], &st) == 0 && S_ISDIR(st.st_mode)) {
             DIR* dir = opendir(argv[i]);
+            if (dir == nullptr) {
+                std::fprintf(stderr, "cannot read folder %s\n", argv[i]);
+                ++failures;
+            }
             while (dirent* entry = dir ? readdir(dir) : nullptr) {
                 if (entry->d_name[0] == '.')
                     continue;
@@ -51,5 +56,9 @@ int main(int argc, char* argv[])
         }
     }
     std::printf("replayed %d inputs\n", inputs);
+    if (inputs == 0) {
+        std::fprintf(stderr, "no inputs to replay\n");
+        return 1;
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -1,45 +1,75 @@
 #!/usr/bin/env bash
 # Runs bitloom under valgrind's memcheck on a few representative command
 # lines (a good picture, corrupt pictures, a rejected argument, failed
-# output); any leak or invalid access fails.
-set -u
-exe=$1
+# output); any leak or invalid access fails, and so does a wrong status or a
+# wrong error line.
+#
+# Usage: memcheck.sh BITLOOM SPRITE FIXTURES plain|sanitized, where FIXTURES is
+# the folder of generated pictures (tests/support/make_fixtures).
+# Exit status 77 means skipped: valgrind is missing, or the program was built
+# with the sanitizers, whose runtime cannot run under valgrind. In CI (the
+# variable CI is non-empty) a missing valgrind is a failure.
+set -euo pipefail
+exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 sprite=$2
+fixtures=$3
+if [ "$4" = sanitized ]; then
+  echo "skipped: a sanitized build cannot run under valgrind (its memcheck runs in the plain build)"
+  exit 77
+fi
+if ! command -v valgrind >/dev/null 2>&1; then
+  if [ -n "${CI:-}" ]; then
+    echo "FAILED: valgrind is not installed, and CI must run the memory check"
+    exit 1
+  fi
+  echo "skipped: valgrind is not installed"
+  exit 77
+fi
+
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$sprite" "$dir/good.png"
+# Grey, grey+alpha and RGB rows of 7 pixels, which libpng allocates to their
+# exact length: a copy that reads past a row end is an invalid read.
+for kind in 0 4 2; do
+  cp "$fixtures/fixture-$kind-8-0.png" "$dir/fixture-$kind.png"
+done
 head -c 60 "$sprite" >"$dir/cut.png"
 printf 'not a png file at all' >"$dir/text.png"
-# A CRC error: flip a bit of the IHDR width.
-python3 - "$dir/good.png" "$dir/crc.png" <<'PY'
-import sys
-data = bytearray(open(sys.argv[1], "rb").read())
-data[19] ^= 1
-open(sys.argv[2], "wb").write(data)
-PY
+# A CRC error: flip the low bit of the IHDR width (byte 19), CRC left as it was.
+cp "$sprite" "$dir/crc.png"
+byte=$(od -An -tu1 -j19 -N1 "$sprite" | tr -d ' ')
+printf "\\$(printf %o $((byte ^ 1)))" | dd of="$dir/crc.png" bs=1 seek=19 conv=notrunc status=none
+cmp -s "$sprite" "$dir/crc.png" && { echo "FAILED: the CRC fixture equals the sprite"; exit 1; }
 
-status=0
+# run STATUS 'ERROR LINE' ARGS...: the exit status and the whole of standard
+# error must be as given (an empty error text for a clean run; valgrind's
+# reports land there too).
 run() {
-  expected=$1
-  shift
-  (cd "$dir" && valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
-      --error-exitcode=99 "$exe" -ss "$@" >/dev/null 2>"$dir/err")
-  got=$?
-  if [ "$got" != "$expected" ]; then
-    echo "FAILED (status $got, expected $expected): bitloom -ss $*"
+  local expected=$1 message=$2 got=0
+  shift 2
+  (cd "$dir" && valgrind --quiet --partial-loads-ok=no --leak-check=full --show-leak-kinds=definite,indirect,possible \
+    --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=99 \
+    "$exe" -ss "$@" >/dev/null 2>"$dir/err") || got=$?
+  if [ "$got" != "$expected" ] || [ "$(cat "$dir/err")" != "$message" ]; then
+    echo "FAILED (status $got, expected $expected; error text expected: '$message'): bitloom -ss $*"
     cat "$dir/err"
-    status=1
-  else
-    echo "ok: bitloom -ss $*"
+    exit 1
   fi
+  echo "ok: bitloom -ss $*"
 }
-run 0 good.png
-run 0 -otxt -mask=mb -ohex -zz good.png good.asm
-run 0 -ostd -otxt -usd good.png
-run 2 cut.png
-run 2 crc.png
-run 2 text.png
-run 1 good.png -bogus
-run 2 good.png /dev/full
-run 2 -size=200000,200000 good.png
-exit $status
+run 0 '' good.png
+run 0 '' -otxt -mask=mb -ohex -zz good.png good.asm
+run 0 '' -ostd -otxt -usd good.png
+for kind in 0 4 2; do
+  run 0 '' -mask=mb fixture-$kind.png
+done
+run 2 'Error in pnglib: Read Error' cut.png
+run 2 'Error in pnglib: IHDR: CRC error' crc.png
+run 2 'Error with input file: "text.png" is not a PNG file.' text.png
+run 2 'Error accessing file "missing.png"' missing.png
+run 1 'Error with parameter 3: -bogus' good.png -bogus
+run 2 'Error writing file "/dev/full"' good.png /dev/full
+run 2 'Error allocating image memory: std::bad_alloc' -size=200000,200000 good.png
+test -s "$dir/good.asm" || { echo "FAILED: good.asm was not written"; exit 1; }
+echo "all memcheck runs passed"

@@ -131,6 +131,8 @@ void CPngImage::ReadImage()
 {
     if (!m_isPng)
         throw CPngFileException("Invalid PNG File trying to read image");
+    if (m_png != nullptr)
+        return;  // already decoded; the stream is used up and the rows stay
     CheckDecodedSize();
 
     m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, ErrorCallback, nullptr);
@@ -177,7 +179,7 @@ void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CR
     const png_byte* p = m_rows[y] + static_cast<std::size_t>(x + begin) * static_cast<std::size_t>(m_channels);
     CRGBAPixel* o = out + begin;
     CRGBAPixel* const stop = out + end;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if !defined(BITLOOM_PORTABLE_PIXELS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Whole pixels are built as 32-bit words, red in the low byte, which lets
     // the compiler widen these loops into vector code.
     auto store = [](CRGBAPixel* to, std::uint32_t word) { std::memcpy(static_cast<void*>(to), &word, sizeof word); };
@@ -203,6 +205,8 @@ void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CR
         break;
     }
 #endif
+    // Any byte order, and the rest of the pixels the loops above left. A
+    // BITLOOM_PORTABLE_PIXELS build takes this path alone, so that it is tested.
     switch (m_colourType) {
     case PNG_COLOR_TYPE_GRAY:
         for (; o != stop; ++o, p += 1)

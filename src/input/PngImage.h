@@ -39,7 +39,8 @@ public:
     /// reads standard input instead (the caller puts it in binary mode).
     void Open(std::string fileName);
     /// Decodes the whole picture: 16-bit samples stripped to 8, low bit depths
-    /// unpacked, palettes and tRNS expanded.
+    /// unpacked, palettes and tRNS expanded. Once it has succeeded, a further
+    /// call keeps the decoded picture and does nothing.
     void ReadImage();
     /// Frees libpng's structures and the decoded rows, and closes the file.
     void Close();

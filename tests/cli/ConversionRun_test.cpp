@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,20 @@ std::string Bytes(std::initializer_list<int> values)
     return s;
 }
 
+// The output is text (assembler or C) when the last of -otxt, -oc and -obin
+// is not -obin.
+bool TextOutput(const std::vector<std::string>& args)
+{
+    bool text = false;
+    for (const std::string& a : args) {
+        if (a == "-otxt" || a == "-oc")
+            text = true;
+        else if (a == "-obin")
+            text = false;
+    }
+    return text;
+}
+
 class ConversionRun : public ::testing::Test {
 protected:
     void SetUp() override { WriteFileBytes(m_dir.File("in.png"), TenByTwo()); }
@@ -56,6 +72,8 @@ protected:
         return RunBitloom(args, m_dir.Path(), prefix, redirect);
     }
     std::string Out(const std::string& name = "in.png.out") { return ReadFileBytes(m_dir.File(name)); }
+    /// An output file written as text, line ends as FromPlatformText reads them.
+    std::string TextOut(const std::string& name = "in.png.out") { return FromPlatformText(Out(name)); }
     CTempDir m_dir;
 };
 
@@ -96,7 +114,7 @@ TEST_F(ConversionRun, SwitchSetsGiveHandWorkedOutput)
         SRunResult r = Run(args);
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ("", r.err);
-        EXPECT_EQ(c.expected, Out());
+        EXPECT_EQ(c.expected, TextOutput(c.args) ? TextOut() : Out());
     }
 }
 
@@ -115,7 +133,7 @@ TEST_F(ConversionRun, OutputNamesAndModes)
     // The output name equal to the input name means the default name.
     EXPECT_EQ(0, Run({"-otxt", "in.png", "in.png"}).status);
     EXPECT_EQ(TenByTwo(), ReadFileBytes(m_dir.File("in.png")));
-    EXPECT_EQ("db 240,64\ndb 129,0\n", Out());
+    EXPECT_EQ("db 240,64\ndb 129,0\n", TextOut());
 
     // Without -oapp a longer earlier file is emptied first.
     WriteFileBytes(m_dir.File("o.bin"), std::string(100, 'x'));
@@ -125,7 +143,7 @@ TEST_F(ConversionRun, OutputNamesAndModes)
     // -oapp creates a missing file, and a second run adds after the first.
     EXPECT_EQ(0, Run({"-oapp", "-otxt", "in.png", "a.asm"}).status);
     EXPECT_EQ(0, Run({"-oapp", "-otxt", "-usd", "in.png", "a.asm"}).status);
-    EXPECT_EQ("db 240,64\ndb 129,0\ndb 129,0\ndb 240,64\n", Out("a.asm"));
+    EXPECT_EQ("db 240,64\ndb 129,0\ndb 129,0\ndb 240,64\n", TextOut("a.asm"));
 
     // An absolute output path is a plain argument.
     EXPECT_EQ(0, Run({"in.png", m_dir.File("abs.bin")}).status);
@@ -134,7 +152,8 @@ TEST_F(ConversionRun, OutputNamesAndModes)
 
 TEST_F(ConversionRun, InputFromAPipe)
 {
-    ASSERT_EQ(0, mkfifo(m_dir.File("pipe.png").c_str(), 0600));
+    BITLOOM_POSIX_ONLY("FIFOs");
+    ASSERT_TRUE(MakeFifo(m_dir.File("pipe.png")));
     SRunResult r = Run({"-ostd", "-otxt", "pipe.png"}, "cat in.png > pipe.png &");
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("db 240,64\ndb 129,0\n", r.out);
@@ -145,7 +164,7 @@ TEST_F(ConversionRun, StdoutOutputTouchesNoFile)
     WriteFileBytes(m_dir.File("keep.bin"), "keep");
     SRunResult r = Run({"-ostd", "-oapp", "-otxt", "in.png", "keep.bin"});
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ("db 240,64\ndb 129,0\n", r.out);
+    EXPECT_EQ("db 240,64\ndb 129,0\n", r.OutText());
     EXPECT_EQ("keep", Out("keep.bin"));
     EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
 }
@@ -153,7 +172,7 @@ TEST_F(ConversionRun, StdoutOutputTouchesNoFile)
 TEST_F(ConversionRun, FailuresBeforeOutputLeaveDiskUntouched)
 {
     WriteFileBytes(m_dir.File("notpng.txt"), "hello, this is text");
-    mkdir(m_dir.File("folder.png").c_str(), 0755);
+    std::filesystem::create_directory(m_dir.File("folder.png"));
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -179,6 +198,7 @@ TEST_F(ConversionRun, FailuresBeforeOutputLeaveDiskUntouched)
 
 TEST_F(ConversionRun, FullDeviceIsAWriteFailure)
 {
+    BITLOOM_POSIX_ONLY("/dev/full");
     SRunResult r = Run({"in.png", "/dev/full"});
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error writing file \"/dev/full\"\n", r.err);
@@ -189,6 +209,7 @@ TEST_F(ConversionRun, FullDeviceIsAWriteFailure)
 
 TEST_F(ConversionRun, ClosedStdoutIsAWriteFailure)
 {
+    BITLOOM_POSIX_ONLY("a closed standard output");
     SRunResult r = Run({"-ostd", "in.png"}, "", ">&-");
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error writing standard output\n", r.err);
@@ -196,6 +217,7 @@ TEST_F(ConversionRun, ClosedStdoutIsAWriteFailure)
 
 TEST_F(ConversionRun, ReaderThatGoesAwayIsAWriteFailure)
 {
+    BITLOOM_POSIX_ONLY("a shell pipeline");
     // 1024 by 512 as text is far more than a pipe holds, so the writer meets
     // the closed pipe whatever the timing.
     WriteFileBytes(m_dir.File("wide.png"),
@@ -210,6 +232,7 @@ TEST_F(ConversionRun, ReaderThatGoesAwayIsAWriteFailure)
 // A 256 by 64 picture gives 2048 bytes, past a 1 KiB file-size limit.
 TEST_F(ConversionRun, WriteFailingPartWayLeavesNoPartialOutput)
 {
+    BITLOOM_POSIX_ONLY("ulimit -f");
     WriteFileBytes(m_dir.File("big.png"), EncodePng(MakeRgba(256, 64, std::vector<std::uint8_t>(256 * 64 * 4, 255))));
     const std::string limit = "trap '' XFSZ; ulimit -f 1;";
 
@@ -231,8 +254,10 @@ TEST_F(ConversionRun, WriteFailingPartWayLeavesNoPartialOutput)
 
 TEST_F(ConversionRun, RegionTooLargeForMemoryIsReported)
 {
-#ifdef BITLOOM_SANITIZED
+#if defined(BITLOOM_SANITIZED)
     const std::string limit;  // the sanitizer's shadow memory does not fit under a limit
+#elif defined(_WIN32)
+    const std::string limit;  // no ulimit: the region is beyond any machine's memory anyway
 #else
     const std::string limit = "ulimit -v 4000000;";
 #endif
@@ -301,7 +326,7 @@ TEST_F(ConversionRun, FramesAreWalkedRowByRowFromTheOrigin)
         SRunResult r = Run(args);
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ("", r.err);
-        EXPECT_EQ(c.expected, Out("out.dat"));
+        EXPECT_EQ(c.expected, TextOutput(c.args) ? TextOut("out.dat") : Out("out.dat"));
     }
 }
 
@@ -326,6 +351,7 @@ TEST_F(ConversionRun, FramesThatComeOutEmptyAreABadSize)
 
 TEST_F(ConversionRun, ScreenSizeIsCheckedBeforeMemoryIsTaken)
 {
+    BITLOOM_POSIX_ONLY("ulimit -v");
 #ifdef BITLOOM_SANITIZED
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #else
@@ -389,13 +415,13 @@ TEST_F(ConversionRun, LabelsAndArrayNamesCarryFrameAndCopyNumbers)
         args.insert(args.end(), {"in.png", "out.txt"});
         SRunResult r = Run(args);
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ(c.expected, Out("out.txt"));
+        EXPECT_EQ(c.expected, TextOutput(c.args) ? TextOut("out.txt") : Out("out.txt"));
     }
 }
 
 TEST_F(ConversionRun, ArrayNameComesFromTheInputFileName)
 {
-    mkdir(m_dir.File("sub.d").c_str(), 0755);
+    std::filesystem::create_directory(m_dir.File("sub.d"));
     const struct {
         std::string input;
         std::string name;
@@ -410,7 +436,7 @@ TEST_F(ConversionRun, ArrayNameComesFromTheInputFileName)
         WriteFileBytes(m_dir.File(c.input), TenByTwo());
         SRunResult r = Run({"-oc", "-ostd", "-size=8,1", c.input});
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ("const unsigned char " + c.name + "[1] = {\n  240\n};\n", r.out);
+        EXPECT_EQ("const unsigned char " + c.name + "[1] = {\n  240\n};\n", r.OutText());
     }
 }
 
@@ -459,14 +485,14 @@ TEST_F(ConversionRun, StandardInputIsTheInputNamedDash)
 
     SRunResult r = RunBitloom({"-ostd", "-otxt", "-"}, m_dir.Path(), "", "", "in.png");
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("db 240,64\ndb 129,0\n", r.out);
+    EXPECT_EQ("db 240,64\ndb 129,0\n", r.OutText());
 
     r = RunBitloom({"-ss", "-", "fromstdin.bin"}, m_dir.Path(), "", "", "in.png");
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(Bytes({0xF0, 0x40, 0x81, 0x00}), Out("fromstdin.bin"));
 
     r = RunBitloom({"-ostd", "-oc", "-"}, m_dir.Path(), "", "", "in.png");
-    EXPECT_EQ("const unsigned char _[4] = {\n  240,64,\n  129,0\n};\n", r.out);
+    EXPECT_EQ("const unsigned char _[4] = {\n  240,64,\n  129,0\n};\n", r.OutText());
 
     r = RunBitloom({"-ss", "-", "x.bin"}, m_dir.Path(), "", "", "text.txt");
     EXPECT_EQ(2, r.status);
@@ -476,9 +502,13 @@ TEST_F(ConversionRun, StandardInputIsTheInputNamedDash)
     r = RunBitloom({"-ss", "-", "x.bin"}, m_dir.Path(), "", "", "empty");
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error accessing file \"-\"\n", r.err);
+}
 
-    // From a pipe, which cannot seek.
-    r = RunBitloom({"-ostd", "-otxt", "-"}, m_dir.Path(), "cat in.png |", "", "/dev/stdin");
+TEST_F(ConversionRun, StandardInputFromAPipe)
+{
+    BITLOOM_POSIX_ONLY("a shell pipeline");
+    // A pipe cannot seek.
+    SRunResult r = RunBitloom({"-ostd", "-otxt", "-"}, m_dir.Path(), "cat in.png |", "", "/dev/stdin");
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("db 240,64\ndb 129,0\n", r.out);
 }
@@ -562,6 +592,7 @@ std::string Noise(int width, int height)
 
 TEST_F(ConversionRun, OutputAndPreviewChangeTogetherOrNotAtAll)
 {
+    BITLOOM_POSIX_ONLY("ulimit -f");
     WriteFileBytes(m_dir.File("big.png"), EncodePng(MakeRgba(256, 64, std::vector<std::uint8_t>(256 * 64 * 4, 255))));
     WriteFileBytes(m_dir.File("noise.png"), Noise(64, 48));
     const std::string limit = "trap '' XFSZ; ulimit -f 1;";  // 512 bytes
@@ -614,10 +645,14 @@ TEST_F(ConversionRun, OutputAndPreviewChangeTogetherOrNotAtAll)
 }
 
 // Runs bitloom through the shell and returns its exit status and the peak
-// resident memory of that process alone.
-int RunMeasured(const std::string& dir, const std::string& shellPrefix, const std::vector<std::string>& args,
-                std::string& err, long& peakKiB)
+// resident memory of that process alone. Unused where the memory test skips.
+[[maybe_unused]] int RunMeasured(const std::string& dir, const std::string& shellPrefix,
+                                 const std::vector<std::string>& args, std::string& err, long& peakKiB)
 {
+#ifdef _WIN32
+    (void)dir, (void)shellPrefix, (void)args, (void)err, (void)peakKiB;
+    return -1;
+#else
     std::string command = "cd " + ShellQuote(dir) + " && " + shellPrefix + " exec " + ShellQuote(BITLOOM_EXE);
     for (const std::string& a : args)
         command += " " + ShellQuote(a);
@@ -634,12 +669,14 @@ int RunMeasured(const std::string& dir, const std::string& shellPrefix, const st
     peakKiB = usage.ru_maxrss;
     err = ReadFileBytes(dir + "/err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
 }
 
 // A region 1 pixel wide: its raster (4 bytes a row) and its planes (2 bytes a
 // row) each fit under the limit, but not both, and neither is touched.
 TEST_F(ConversionRun, FrameThatFitsOnlyInPartsIsRefusedBeforeItIsFilled)
 {
+    BITLOOM_POSIX_ONLY("ulimit -v");
 #ifdef BITLOOM_SANITIZED
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #else

@@ -35,9 +35,10 @@ bool StartsWith(const std::string& text, const std::string& start)
 TEST(Driver, NoArgumentsPrintsBannerThenUsage)
 {
     SRunResult r = RunBitloom({});
+    const std::string out = r.OutText();
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(StartsWith(r.out, kBanner + UsageFor("bitloom"))) << r.out;
-    EXPECT_EQ('\n', r.out.back());
+    EXPECT_TRUE(StartsWith(out, kBanner + UsageFor(BitloomName()))) << out;
+    EXPECT_EQ('\n', out.back());
     EXPECT_EQ("", r.err);
 }
 
@@ -45,7 +46,7 @@ TEST(Driver, SilentSwitchDropsOnlyTheBanner)
 {
     SRunResult r = RunBitloom({"-ss"});
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(StartsWith(r.out, UsageFor("bitloom"))) << r.out;
+    EXPECT_TRUE(StartsWith(r.OutText(), UsageFor(BitloomName()))) << r.out;
     EXPECT_EQ("", r.err);
 }
 
@@ -60,13 +61,14 @@ TEST(Driver, VersionWinsOverEverythingParsed)
                              {"-ostd", "-ver", "a.png", "b", "c"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         SRunResult r = RunBitloom(args);
+        const std::string out = r.OutText();
         EXPECT_EQ(0, r.status);
-        EXPECT_TRUE(StartsWith(r.out, buildLinesStart)) << r.out;
-        EXPECT_NE(std::string::npos, r.out.find(libraries)) << r.out;
+        EXPECT_TRUE(StartsWith(out, buildLinesStart)) << out;
+        EXPECT_NE(std::string::npos, out.find(libraries)) << out;
         // "Built on Mmm dd yyyy @ hh:mm:ss"
-        const std::string dateLine = r.out.substr(kBanner.size(), r.out.find('\n', kBanner.size()) - kBanner.size());
+        const std::string dateLine = out.substr(kBanner.size(), out.find('\n', kBanner.size()) - kBanner.size());
         EXPECT_EQ(std::string("Built on Mmm dd yyyy @ hh:mm:ss").size(), dateLine.size()) << dateLine;
-        EXPECT_EQ(std::string::npos, r.out.find("Usage:"));
+        EXPECT_EQ(std::string::npos, out.find("Usage:"));
         EXPECT_EQ("", r.err) << "the input file is never opened";
     }
 }
@@ -75,7 +77,7 @@ TEST(Driver, HelpShowsUsageEvenWithInputName)
 {
     SRunResult r = RunBitloom({"-ss", "in.png", "-H"});
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(StartsWith(r.out, UsageFor("bitloom")));
+    EXPECT_TRUE(StartsWith(r.OutText(), UsageFor(BitloomName())));
     EXPECT_EQ("", r.err);
 }
 
@@ -83,7 +85,7 @@ TEST(Driver, RejectedArgumentBeforeInputGivesUsageAndError)
 {
     SRunResult r = RunBitloom({"-ss", "-bogus", "in.png"});
     EXPECT_EQ(1, r.status);
-    EXPECT_TRUE(StartsWith(r.out, UsageFor("bitloom")));
+    EXPECT_TRUE(StartsWith(r.OutText(), UsageFor(BitloomName())));
     EXPECT_EQ("Error with parameter 2: -bogus\n", r.err);
 }
 
@@ -91,7 +93,7 @@ TEST(Driver, HelpBeforeRejectedArgumentIsStillHelp)
 {
     SRunResult r = RunBitloom({"-ss", "-h", "-Bogus=1"});
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(StartsWith(r.out, UsageFor("bitloom")));
+    EXPECT_TRUE(StartsWith(r.OutText(), UsageFor(BitloomName())));
     EXPECT_EQ("", r.err);
 }
 
@@ -109,7 +111,7 @@ TEST(Driver, RejectedArgumentAfterInputGivesErrorOnly)
         SCOPED_TRACE(c.err);
         SRunResult r = RunBitloom(c.args);
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ(kBanner, r.out);
+        EXPECT_EQ(kBanner, r.OutText());
         EXPECT_EQ(c.err, r.err);
     }
 }
@@ -120,7 +122,7 @@ TEST(Driver, StdoutOutputHasNoBanner)
     WriteFileBytes(dir.File("in.png"), EncodePng(MakeRgba(8, 1, std::vector<std::uint8_t>(32, 255))));
     SRunResult r = RunBitloom({"-ostd", "-otxt", "in.png"}, dir.Path());
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ("db 255\n", r.out);
+    EXPECT_EQ("db 255\n", r.OutText());
     EXPECT_EQ("", r.err);
 }
 
@@ -131,6 +133,19 @@ TEST(Driver, ConversionFailureIsStatusTwoWithOneLine)
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("Error accessing file \"missing.png\"\n", r.err);
+}
+
+TEST(Driver, ArgumentsArriveWholeWithSpacesQuotesAndBackslashes)
+{
+    // The name comes back in the error line exactly as it was passed, so
+    // nothing on the way (exec, or the Windows command line) split or changed it.
+    for (const std::string name : {"two words.png", "say \"hi\".png", "back\\slash\\", "tab\there\\\"q"}) {
+        SCOPED_TRACE(name);
+        CTempDir dir;
+        SRunResult r = RunBitloom({"-ss", name}, dir.Path());
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("Error accessing file \"" + name + "\"\n", r.err);
+    }
 }
 
 // The protected block itself, called with work that throws: what reaches
@@ -173,11 +188,13 @@ TEST(Driver, EveryFailureLeavingTheConversionIsOneLineAndStatusTwo)
     EXPECT_EQ("", err.Text());
 }
 
-// The usage text as the options build it for a program named "bitloom".
+// The usage text as the options build it for the program as RunBitloom
+// starts it ("bitloom", or "bitloom.exe" on Windows).
 std::string FullUsage()
 {
     CZxOptions o;
-    const char* argv[] = {"bitloom"};
+    const std::string name = BitloomName();
+    const char* argv[] = {name.c_str()};
     o.Parse(1, argv);
     return o.Usage();
 }
@@ -210,7 +227,7 @@ TEST(Driver, HelpSwitchesPrintTheUsageTextAndOnlyDoubleDashAddsTheBlock)
         SCOPED_TRACE(trace);
         SRunResult r = RunBitloom(c.args);
         EXPECT_EQ(0, r.status);
-        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.out, r.OutText());
         EXPECT_EQ("", r.err);
     }
 }
@@ -246,7 +263,7 @@ TEST(Driver, ClashingArgumentsAreParameterErrors)
         SCOPED_TRACE(c.err);
         SRunResult r = RunBitloom(c.args, dir.Path());
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ(c.usage ? FullUsage() + "\n" : "", r.out);
+        EXPECT_EQ(c.usage ? FullUsage() + "\n" : "", r.OutText());
         EXPECT_EQ(c.err, r.err);
         EXPECT_FALSE(FileExists(dir.File("in.png.out")));
     }

@@ -99,13 +99,13 @@ TEST_F(OutputFile, OutputNamingTheInputInAnySpellingGoesNextToIt)
         SRunResult r = Run({"-otxt", "in.png", spelling});
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ(WhiteRow(), Read("in.png")) << "the input is never written";
-        EXPECT_EQ("db 255\n", Read("in.png.out"));
+        EXPECT_EQ("db 255\n", FromPlatformText(Read("in.png.out")));
     }
     // -oapp as well: the input is not added to.
     SRunResult r = Run({"-oapp", "-otxt", "in.png", "./in.png"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(WhiteRow(), Read("in.png"));
-    EXPECT_EQ("db 255\ndb 255\n", Read("in.png.out"));
+    EXPECT_EQ("db 255\ndb 255\n", FromPlatformText(Read("in.png.out")));
 
     EXPECT_EQ("in.png.out", COutputFile::ChooseName("in.png", ""));
     EXPECT_EQ("other.bin", COutputFile::ChooseName("in.png", "other.bin"));

@@ -64,6 +64,9 @@ TEST(ZxOptions, AcceptedSwitchesSetTheirFields)
         {{"-ohex"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix == "$" && !o.m_textOutput); }},
         {{"-ohex="}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix.empty()); }},
         {{"-ohex=0X"}, [](const CZxOptions& o) { EXPECT_EQ("0x", o.m_hexPrefix); }},
+        // Plain -ohex only turns hexadecimal on: an earlier prefix stays.
+        {{"-ohex=0x", "-ohex"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix == "0x"); }},
+        {{"-ohex", "-ohex=#"}, [](const CZxOptions& o) { EXPECT_EQ("#", o.m_hexPrefix); }},
         {{"-pos=-8,16"},
          [](const CZxOptions& o) {
              EXPECT_EQ(-8, o.m_posX);

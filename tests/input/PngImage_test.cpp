@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 
 #include "common/Exceptions.h"
+#include "common/MemoryGuard.h"
+#include "support/Messages.h"
 #include "support/PngBytes.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
@@ -162,6 +166,61 @@ TEST(PngImage, EveryColourTypeAndDepthDecodesToKnownPixels)
     }
 }
 
+// Every window of a row, starting left of the picture, inside it or right of
+// it, read at once: each pixel as decoded, opaque black outside, and nothing
+// written around the window. The windows that end at or past the row end also
+// let the sanitized build catch a copy that reads past the row: libpng
+// allocates each row to its exact length.
+TEST(PngImage, RowWindowsGiveTheirPixelsAndStayInside)
+{
+    CTempDir dir;
+    const CRGBAPixel black{0, 0, 0, 255};
+    const CRGBAPixel sentinel{1, 2, 3, 4};
+    for (const SFormat& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        std::vector<CRGBAPixel> expected;
+        const std::string path = dir.File(std::string(f.name) + ".png");
+        WriteFileBytes(path, EncodePng(BuildFormat(f, false, expected)));
+        CPngImage png(path);
+        png.ReadImage();
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = -3; x <= kW; ++x)
+                for (int count = 1; count <= kW + 6; ++count) {
+                    std::vector<CRGBAPixel> out(static_cast<std::size_t>(count) + 2, sentinel);
+                    png.GetPixels(x, y, count, out.data() + 1);
+                    for (int i = -1; i <= count; ++i) {
+                        const int column = x + i;
+                        const bool window = i >= 0 && i < count;
+                        const CRGBAPixel& want = !window ? sentinel
+                                                 : column >= 0 && column < kW
+                                                     ? expected[static_cast<std::size_t>(y) * kW + column]
+                                                     : black;
+                        const CRGBAPixel& got = out[static_cast<std::size_t>(i + 1)];
+                        if (!SamePixel(want, got) && wrong++ < 3)
+                            ADD_FAILURE() << "row " << y << ", " << count << " pixels from column " << x << ": column "
+                                          << column << " is " << Show(got) << ", expected " << Show(want);
+                    }
+                }
+        EXPECT_EQ(0, wrong);
+    }
+}
+
+// A second ReadImage keeps the decoded picture; it neither fails on the used-up
+// stream nor leaves libpng's first structures behind (the sanitized build's
+// leak check and valgrind see those).
+TEST(PngImage, ReadImageTwiceKeepsThePicture)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("p.png"), EncodePng(MakeRgba(2, 1, {10, 20, 30, 40, 50, 60, 70, 80})));
+    CPngImage png(dir.File("p.png"));
+    png.ReadImage();
+    ASSERT_NO_THROW(png.ReadImage());
+    EXPECT_EQ(2, png.GetWidth());
+    EXPECT_EQ(1, png.GetHeight());
+    EXPECT_TRUE(SamePixel(CRGBAPixel{50, 60, 70, 80}, png.GetPixel(1, 0))) << Show(png.GetPixel(1, 0));
+}
+
 TEST(PngImage, OutsideThePictureIsOpaqueBlack)
 {
     CTempDir dir;
@@ -245,10 +304,10 @@ TEST(PngImage, DecodingErrorsCarryLibpngMessage)
         const char* message;  // part of libpng's message
     } cases[] = {
         {"bad CRC", badCrc, "CRC error"},
-        {"truncated IDAT", shortIdat, ""},
+        {"truncated IDAT", shortIdat, "Not enough image data"},
         {"cut short inside IDAT", good.substr(0, idat + 40), "Read Error"},
         {"cut after the signature", good.substr(0, 12), "Read Error"},
-        {"bad bit depth", badDepth, ""},
+        {"bad bit depth", badDepth, "Invalid IHDR data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,8 +318,7 @@ TEST(PngImage, DecodingErrorsCarryLibpngMessage)
             png.ReadImage();
             FAIL() << "no exception";
         } catch (const CPngImage::CPngLibException& e) {
-            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << e.what();
-            EXPECT_STRNE("", e.what());
+            EXPECT_TRUE(HasPart(e.what(), c.message));
         }
     }
 }
@@ -276,6 +334,59 @@ TEST(PngImage, HugeDeclaredSizeIsRefusedBeforeDecoding)
     WriteFileBytes(dir.File("huge.png"), png);
     CPngImage image(dir.File("huge.png"));
     EXPECT_THROW(image.ReadImage(), std::bad_alloc);
+}
+
+// The decoded size the header declares counts the channels after expansion:
+// grey and grey+alpha decode to two bytes a pixel (a tRNS chunk may add the
+// alpha), the others to four. A picture about 10% under the limit at the right
+// count must pass the check (and fail later, in libpng, as the file ends after
+// its header); one about 10% over it must be refused. One channel more or
+// less moves each case across the limit.
+TEST(PngImage, DeclaredSizeCountsTheChannelsAfterExpansion)
+{
+    const std::uint64_t limit = CMemoryGuard::LimitBytes();
+    if (limit == 0)
+        GTEST_SKIP() << "the machine's memory cannot be told, so nothing is refused";
+    const std::uint64_t room = limit - CMemoryGuard::HeldBytes();
+    const std::uint32_t height = 1u << 16;
+    const struct {
+        const char* name;
+        int colourType;
+        int channels;
+    } kinds[] = {
+        {"grey", PNG_COLOR_TYPE_GRAY, 2},      {"grey+alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 2},
+        {"rgb", PNG_COLOR_TYPE_RGB, 4},        {"palette", PNG_COLOR_TYPE_PALETTE, 4},
+        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 4},
+    };
+    CTempDir dir;
+    for (const auto& kind : kinds) {
+        for (const bool over : {false, true}) {
+            const std::uint64_t width = room / height * (over ? 11 : 9) / 10 / kind.channels;
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(width) + "x" + std::to_string(height));
+            ASSERT_GT(width, 16u);
+            ASSERT_LT(width, 0x80000000u);
+            std::string header = EncodePng(MakePicture(1, 1, kind.colourType, 8));
+            const std::string::size_type ihdr = FindChunk(header, "IHDR");
+            PutBigEndian32(header, ihdr + 8, static_cast<std::uint32_t>(width));
+            PutBigEndian32(header, ihdr + 12, height);
+            FixChunkCrc(header, ihdr);
+            header.resize(ihdr + 8 + 13 + 4);  // nothing after the header chunk
+            WriteFileBytes(dir.File("header.png"), header);
+            CPngImage png(dir.File("header.png"));
+            if (over) {
+                EXPECT_THROW(png.ReadImage(), std::bad_alloc);
+            } else {
+                try {
+                    png.ReadImage();
+                    ADD_FAILURE() << "no exception";
+                } catch (const CPngImage::CPngLibException& e) {
+                    EXPECT_TRUE(HasPart(e.what(), "Read Error"));
+                } catch (const std::bad_alloc&) {
+                    ADD_FAILURE() << "refused, though it fits at " << kind.channels << " bytes a pixel";
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

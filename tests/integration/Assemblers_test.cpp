@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/Environment.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
@@ -17,27 +19,24 @@ struct SAssembler {
     // Shell command that assembles IN into OUT.
     std::string (*command)(const std::string& in, const std::string& out);
     std::vector<std::string> hexPrefixes;  // the hex forms this assembler reads
+    bool wrapsAt64KiB;                     // output address wraps: later bytes overwrite the first
 };
 
 const SAssembler kAssemblers[] = {
     {"pasmo",
      [](const std::string& in, const std::string& out) { return "pasmo " + in + " " + out; },
-     {"$", "0x", "#", "&", "&h"}},
+     {"$", "0x", "#", "&", "&h"},
+     true},
     {"z80asm",
      [](const std::string& in, const std::string& out) { return "z80asm -o " + out + " " + in; },
-     {"$", "0x", "&h"}},
+     {"$", "0x", "&h"},
+     false},
 };
 
-// Where an assembler is missing its checks are skipped, except in CI, which
-// installs both and must not pass without them.
-bool Available(const SAssembler& assembler)
+// Test names and failure traces show the assembler by name.
+void PrintTo(const SAssembler& assembler, std::ostream* out)
 {
-    if (std::system(("command -v " + std::string(assembler.name) + " >/dev/null 2>&1").c_str()) == 0)
-        return true;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true")
-        ADD_FAILURE() << assembler.name << " is not installed";
-    return false;
+    *out << assembler.name;
 }
 
 // A picture with every kind of pixel: light and dark, opaque and see-through,
@@ -55,16 +54,25 @@ std::string Picture(int width, int height)
     return EncodePng(MakeRgba(width, height, rgba));
 }
 
-class Assemblers : public ::testing::Test {
+// One instance per assembler. Where the assembler is missing its checks
+// report themselves skipped, except in CI, which installs both and must not
+// pass without them.
+class Assemblers : public ::testing::TestWithParam<SAssembler> {
 protected:
     void SetUp() override
     {
+        // The Windows build's text output is held to the Linux build's by the
+        // cross-build comparison instead.
+        BITLOOM_POSIX_ONLY("the assemblers pasmo and z80asm");
+        REQUIRE_COMMAND(GetParam().name);
         WriteFileBytes(m_dir.File("small.png"), Picture(21, 5));
         WriteFileBytes(m_dir.File("wide.png"), Picture(256, 4));
+        WriteFileBytes(m_dir.File("tall.png"), Picture(256, 2100));  // 67,200 bytes, past 64 KiB
         WriteFileBytes(m_dir.File("sheet.png"), Picture(30, 13));
     }
 
-    // Converts twice (text and binary), assembles the text and compares. A
+    // Converts twice (text and binary), assembles the text and compares; an
+    // assembler whose address wraps at 64 KiB must give the wrapped bytes. A
     // label, when given, is on the text conversion alone (raw bytes have none).
     void Check(const SAssembler& assembler, const std::string& picture, std::vector<std::string> switches,
                const std::string& label = "")
@@ -85,81 +93,78 @@ protected:
                                     assembler.command("out.asm", "asm.bin") + " >asm.log 2>&1";
         ASSERT_EQ(0, std::system(command.c_str()))
             << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
-        EXPECT_EQ(ReadFileBytes(m_dir.File("out.bin")), ReadFileBytes(m_dir.File("asm.bin")));
+        std::string expected = ReadFileBytes(m_dir.File("out.bin"));
+        if (assembler.wrapsAt64KiB && expected.size() > 0x10000) {
+            ASSERT_LE(expected.size(), 0x20000u);
+            expected = expected.substr(0x10000) + expected.substr(expected.size() - 0x10000, 0x20000 - expected.size());
+        }
+        EXPECT_EQ(expected, ReadFileBytes(m_dir.File("asm.bin")));
     }
 
     CTempDir m_dir;
 };
 
-TEST_F(Assemblers, EveryMaskFormatInDecimalAndHex)
+TEST_P(Assemblers, EveryMaskFormatInDecimalAndHex)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        for (const char* mask : {"b", "m", "mb", "bm", "mmbb", "bbmm"}) {
-            Check(a, "small.png", {std::string("-mask=") + mask});
-            Check(a, "small.png", {std::string("-mask=") + mask, "-ohex"});
-        }
-        Check(a, "small.png", {"-mask=mb", "-usd", "-zz", "-rtl"});
+    const SAssembler& a = GetParam();
+    for (const char* mask : {"b", "m", "mb", "bm", "mmbb", "bbmm"}) {
+        Check(a, "small.png", {std::string("-mask=") + mask});
+        Check(a, "small.png", {std::string("-mask=") + mask, "-ohex"});
     }
+    Check(a, "small.png", {"-mask=mb", "-usd", "-zz", "-rtl"});
 }
 
-TEST_F(Assemblers, HexPrefixesEachAssemblerReads)
+TEST_P(Assemblers, HexPrefixesEachAssemblerReads)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        for (const std::string& prefix : a.hexPrefixes)
-            Check(a, "small.png", {"-mask=bm", "-ohex=" + prefix});
-    }
+    const SAssembler& a = GetParam();
+    for (const std::string& prefix : a.hexPrefixes)
+        Check(a, "small.png", {"-mask=bm", "-ohex=" + prefix});
 }
 
-TEST_F(Assemblers, LeadTexts)
+TEST_P(Assemblers, LeadTexts)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        for (const char* lead : {"-odb=db ", "-odb=defb", "-odb=DEFB ", "-odb=\\tdb", "-odb=\\tdefb\\t", "-odb=defm"})
-            Check(a, "small.png", {"-mask=mmbb", lead});
-    }
+    const SAssembler& a = GetParam();
+    for (const char* lead : {"-odb=db ", "-odb=defb", "-odb=DEFB ", "-odb=\\tdb", "-odb=\\tdefb\\t", "-odb=defm"})
+        Check(a, "small.png", {"-mask=mmbb", lead});
 }
 
-TEST_F(Assemblers, WidePictureWith32BytesToALine)
+TEST_P(Assemblers, WidePictureWith32BytesToALine)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        Check(a, "wide.png", {});
-        Check(a, "wide.png", {"-ohex", "-mask=bm"});
-    }
+    const SAssembler& a = GetParam();
+    Check(a, "wide.png", {});
+    Check(a, "wide.png", {"-ohex", "-mask=bm"});
 }
 
 // Sheets of frames with their copies, in every order, each copy under its
 // own label: the labels take no bytes.
-TEST_F(Assemblers, LabelledCopiesInEveryOrder)
+TEST_P(Assemblers, LabelledCopiesInEveryOrder)
 {
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        for (const char* order : {"-order=rows", "-order=cols", "-order=cells"}) {
-            Check(a, "sheet.png", {order, "-frames=3,1", "-mask=mb"}, "spr");
-            Check(a, "sheet.png", {order, "-frames=2,2", "-shift=4", "-mask=mmbb", "-ohex"}, "Spr_A");
-            Check(a, "sheet.png", {order, "-shift=8", "-mask=bm", "-usd", "-zz", "-rtl", "-mirror"}, "s");
-            Check(a, "sheet.png", {order, "-shift=2", "-mask=b", "-iimg", "-imask", "-odb=defb"}, "_x");
-        }
-        Check(a, "small.png", {"-frames=1,1", "-mask=m"}, "one");
+    const SAssembler& a = GetParam();
+    for (const char* order : {"-order=rows", "-order=cols", "-order=cells"}) {
+        Check(a, "sheet.png", {order, "-frames=3,1", "-mask=mb"}, "spr");
+        Check(a, "sheet.png", {order, "-frames=2,2", "-shift=4", "-mask=mmbb", "-ohex"}, "Spr_A");
+        Check(a, "sheet.png", {order, "-shift=8", "-mask=bm", "-usd", "-zz", "-rtl", "-mirror"}, "s");
+        Check(a, "sheet.png", {order, "-shift=2", "-mask=b", "-iimg", "-imask", "-odb=defb"}, "_x");
     }
+    Check(a, "small.png", {"-frames=1,1", "-mask=m"}, "one");
 }
 
-TEST_F(Assemblers, ScreenOrderWithAttributes)
+TEST_P(Assemblers, ScreenOrderWithAttributes)
 {
+    const SAssembler& a = GetParam();
     WriteFileBytes(m_dir.File("screen.png"), Picture(256, 192));
-    for (const SAssembler& a : kAssemblers) {
-        if (!Available(a))
-            continue;
-        Check(a, "screen.png", {"-order=screen", "-attr=56", "-mask=bbmm"}, "screen");
-        Check(a, "screen.png", {"-order=screen", "-usd", "-rtl", "-zz", "-ohex"}, "scr");
-    }
+    Check(a, "screen.png", {"-order=screen", "-attr=56", "-mask=bbmm"}, "screen");
+    Check(a, "screen.png", {"-order=screen", "-usd", "-rtl", "-zz", "-ohex"}, "scr");
 }
+
+// What README's note on pasmo says: its output stays 64 KiB, the bytes past
+// 64 KiB overwriting the first ones; z80asm writes all of them.
+TEST_P(Assemblers, OutputPast64KiB)
+{
+    Check(GetParam(), "tall.png", {});
+}
+
+INSTANTIATE_TEST_SUITE_P(, Assemblers, ::testing::ValuesIn(kAssemblers),
+                         [](const ::testing::TestParamInfo<SAssembler>& info) { return std::string(info.param.name); });
 
 }  // namespace

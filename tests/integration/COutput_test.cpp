@@ -83,6 +83,7 @@ protected:
 
 TEST_F(COutput, ArraysHoldTheRawBytes)
 {
+    BITLOOM_POSIX_ONLY("gcc run through a POSIX shell");
     if (!GccAvailable())
         GTEST_SKIP() << "gcc is not installed";
     Check("sheet-1.png", {}, {"sheet_1"});

@@ -19,4 +19,8 @@ private:
     std::string m_path;
 };
 
+/// True when `path` names anything, a dangling symbolic link included.
 bool FileExists(const std::string& path);
+
+/// Makes a named pipe (POSIX only: false on Windows).
+bool MakeFifo(const std::string& path);

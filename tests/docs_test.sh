@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Checks that the manual page and README show what the program does: the
+# rendered manual page gives the default lead text with its space and
+# Makefile rules that work when copied from it; README's -mc= example picks a
+# colour the bundled sprite has; README's fuzz commands create the corpus
+# folders they use.
+#
+# Usage: docs_test.sh SOURCE_DIR BUILD_DIR
+# Exit status 77 means skipped (groff or make missing); in CI (the variable CI
+# is non-empty) that is a failure.
+set -euo pipefail
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+for tool in groff make; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    if [ -n "${CI:-}" ]; then
+      echo "FAILED: $tool is not installed, and CI must run the documentation check"
+      exit 1
+    fi
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+# The manual page as a reader sees it, without bold or underline.
+groff -man -Tutf8 -P-cbou "$build/bitloom.1" >"$dir/page.txt" 2>"$dir/groff.err"
+[ ! -s "$dir/groff.err" ] || fail "groff warns: $(cat "$dir/groff.err")"
+grep -q '(default *"db ")' "$dir/page.txt" || fail "the default lead text is not shown as \"db \" with its space"
+echo "ok: the manual page shows the default lead text \"db \""
+
+# Its Makefile rules, copied as rendered: from the first rule to the line
+# that ends the second one.
+awk '/%\.asm:/ { on = 1 } on { print; if (/\$@/ && ++ends == 2) exit }' "$dir/page.txt" | sed 's/^[[:space:]]*//' >"$dir/rules.mk"
+[ -s "$dir/rules.mk" ] || fail "no Makefile rules found in the manual page"
+(cd "$dir" && touch pic.png && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -n -f rules.mk pic.asm pic.bin >make.out 2>&1) ||
+  fail "the copied Makefile rules do not work: $(cat "$dir/make.out")"
+[ "$(cat "$dir/make.out")" = "bitloom -ss -otxt -mask=mb pic.png pic.asm
+bitloom -ss -obin -mask=mb pic.png pic.bin" ] || fail "the copied rules run: $(cat "$dir/make.out")"
+echo "ok: the manual page's Makefile rules work when copied"
+
+# README's -mc= example on the bundled sprite: some mask byte must be set, or
+# the key colour is not in the sprite.
+example=$(grep '^| `-mc=rgb`' "$src/README.md" | grep -o '`bitloom [^`]*`' | tr -d '`')
+[ -n "$example" ] || fail "no -mc= example in README"
+case $example in *" -mask=mb sprite.png") ;; *) fail "the -mc= example is no longer '... -mask=mb sprite.png': $example" ;; esac
+cp "$src/examples/sprite.png" "$dir/sprite.png"
+# shellcheck disable=SC2086  # the example is split into its words
+(cd "$dir" && "$build/bitloom" -ss ${example#bitloom })
+masks=$(od -An -v -tu1 "$dir/sprite.png.out" | tr -s ' ' '\n' | grep -v '^$' | awk 'NR % 2 == 1 && $1 != 0' | wc -l)
+[ "$masks" -gt 0 ] || fail "README's example '$example' sets no mask bit: the sprite has no such colour"
+echo "ok: README's -mc= example keys on a colour of the sprite ($masks mask bytes set)"
+
+# README's fuzz commands: every corpus folder given to a fuzz target is made
+# by an earlier mkdir.
+awk '/^```sh/ { block = "" ; inside = 1; next } /^```/ { if (block ~ /fuzz_png/) printf "%s", block; inside = 0 } inside { block = block $0 "\n" }' \
+  "$src/README.md" >"$dir/fuzz.sh"
+grep -q 'fuzz_png' "$dir/fuzz.sh" || fail "no fuzz commands found in README"
+made=""
+while read -r line; do
+  case $line in
+    "mkdir -p "*) made="$made ${line#mkdir -p } " ;;
+    *fuzz/fuzz_*)
+      folder=${line##* }
+      case $made in *" $folder "*) ;; *) fail "README runs '$line' before creating $folder" ;; esac
+      ;;
+  esac
+done <"$dir/fuzz.sh"
+echo "ok: README's fuzz commands create their corpus folders first"
