@@ -7,6 +7,7 @@
 COutputFile::COutputFile()
     : m_mode(EMode::Direct),
       m_cleanup(-1),
+      m_emptyCleanup(-1),
       m_existedAsRegular(false),
       m_finished(false),
       m_committed(false),
@@ -73,6 +74,9 @@ bool COutputFile::Open(const std::string& name, bool text, bool append)
     if (!OpenStream(m_target, text, false))
         return false;
     m_cleanup = CPlatform::RegisterRemoval(m_target);
+    // A folder that takes no new file usually lets none be removed either:
+    // then emptying the file is what keeps a partial output from staying.
+    m_emptyCleanup = CPlatform::RegisterCut(m_target, 0);
     return true;
 }
 
@@ -115,6 +119,8 @@ bool COutputFile::Commit()
     }
     CPlatform::Unregister(m_cleanup);
     m_cleanup = -1;
+    CPlatform::Unregister(m_emptyCleanup);
+    m_emptyCleanup = -1;
     m_committed = true;
     return true;
 }
@@ -141,11 +147,18 @@ void COutputFile::RollBack()
             if (!CPlatform::Truncate(m_target, m_previousLength))
                 std::perror(m_target.c_str());
         } else {
-            CPlatform::Remove(m_target);
+            // The emptying registration holds the file open, which on some
+            // systems keeps it from being removed: it goes first.
+            CPlatform::Unregister(m_emptyCleanup);
+            m_emptyCleanup = -1;
+            if (!CPlatform::Remove(m_target) && !CPlatform::Truncate(m_target, 0))
+                std::perror(m_target.c_str());
         }
         break;
     }
     }
     CPlatform::Unregister(m_cleanup);
     m_cleanup = -1;
+    CPlatform::Unregister(m_emptyCleanup);
+    m_emptyCleanup = -1;
 }

@@ -6,7 +6,8 @@
 //   the file it replaces; a symbolic link is followed, so the link stays and
 //   its target is replaced;
 // - where no temporary file can be made, the file is written in place and a
-//   failure removes what this run emptied or created;
+//   failure removes what this run emptied or created (or, where the folder
+//   lets nothing be removed either, empties it, so no partial output stays);
 // - an appended file is cut back to its length before the run;
 // - devices and pipes (anything but a regular file) are written directly and
 //   never removed or cut.
@@ -59,6 +60,7 @@ private:
     std::string m_target;     ///< the file that ends up written (links resolved)
     std::string m_written;    ///< the file the stream writes: m_target or the temporary file
     int m_cleanup;            ///< the fatal-signal cleanup's handle, -1 when none
+    int m_emptyCleanup;       ///< in place: a fatal signal also empties the file, -1 when none
     bool m_existedAsRegular;  ///< a regular file stood there before the run
     bool m_finished;          ///< Finish() succeeded
     bool m_committed;         ///< Commit() succeeded: nothing to roll back

@@ -211,26 +211,47 @@ TEST_F(OutputFile, LinkStaysALinkAndItsTargetIsReplaced)
     ExpectOnly({"target.bin", "middle.bin", "made.bin"}, "sub");
 }
 
+// Makes `folder` take no new name while its files stay writable; false when
+// that cannot be done here. Root passes permission bits, so an immutable
+// folder serves it instead.
+bool LockFolder(const std::string& folder)
+{
+    const std::string quoted = ShellQuote(folder);
+    std::system(("chmod 555 " + quoted + "; if touch " + quoted + "/probe 2>/dev/null; then rm " + quoted +
+                 "/probe; chattr +i " + quoted + " 2>/dev/null; fi")
+                    .c_str());
+    return !std::ofstream(folder + "/probe").is_open();
+}
+
+void UnlockFolder(const std::string& folder)
+{
+    const std::string quoted = ShellQuote(folder);
+    std::system(("chattr -i " + quoted + " 2>/dev/null; chmod 755 " + quoted + "; rm -f " + quoted + "/probe").c_str());
+}
+
 TEST_F(OutputFile, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
 {
     SKIP_UNLESS_POSIX("folder permission bits");
     fs::create_directory(m_dir.File("locked"));
     WriteFileBytes(m_dir.File("locked/o.bin"), kEarlier);
     // No new name can be made in the folder, but the file itself is writable.
-    // Root passes permission bits, so an immutable folder serves it instead.
-    const std::string folder = ShellQuote(m_dir.File("locked"));
-    std::system(("chmod 555 " + folder + "; if touch " + folder + "/probe 2>/dev/null; then rm " + folder +
-                 "/probe; chattr +i " + folder + " 2>/dev/null; fi")
-                    .c_str());
-    const bool locked = !std::ofstream(m_dir.File("locked/probe")).is_open();
+    const bool locked = LockFolder(m_dir.File("locked"));
+    std::string failedWith;
     if (locked) {
         SRunResult r = Run({"in.png", "locked/o.bin"});
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ("\xFF", Read("locked/o.bin"));
+        // A failed run cannot keep the earlier bytes, nor remove the file
+        // from such a folder: it leaves the file empty, never a partial output.
+        r = Run({"big.png", "locked/o.bin"}, "ulimit -f 1;");
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("Error writing file \"locked/o.bin\"\n", r.err);
+        failedWith = Read("locked/o.bin");
     }
-    std::system(("chattr -i " + folder + " 2>/dev/null; chmod 755 " + folder + "; rm -f " + folder + "/probe").c_str());
+    UnlockFolder(m_dir.File("locked"));
     if (!locked)
         GTEST_SKIP() << "no folder could be made unwritable here";
+    EXPECT_EQ(0u, failedWith.size()) << "a partial output stayed";
     ExpectOnly({"o.bin"}, "locked");
 }
 
@@ -317,6 +338,34 @@ TEST_F(InterruptedRun, SignalLeavesTheEarlierFileAndNoTemporaryFile)
     ASSERT_NE("missed", status);
     EXPECT_EQ("143", status);
     ExpectOnly({"o.txt"});
+}
+
+TEST_F(InterruptedRun, SignalInAFolderWithoutRoomLeavesNoPartialOutput)
+{
+    SKIP_UNLESS_POSIX("signals and folder permission bits");
+    ASSERT_EQ(0, Run({"-otxt", "-mask=bbmm", "-size=6000,6000", "in.png", "full.txt"}).status);
+    const std::uintmax_t full = fs::file_size(m_dir.File("full.txt"));
+    fs::remove(m_dir.File("full.txt"));
+    fs::create_directory(m_dir.File("locked"));
+    WriteFileBytes(m_dir.File("locked/o.txt"), kEarlier);
+    const bool locked = LockFolder(m_dir.File("locked"));
+    std::string status, left;
+    if (locked) {
+        // Written in place, so caught once the file has some of the new text
+        // but not all of it.
+        status = Interrupt(
+            kLongRun + " locked/o.txt",
+            "[ \"$(head -c 3 locked/o.txt)\" = 'db ' ] && [ $(wc -c <locked/o.txt) -lt " + std::to_string(full) + " ]",
+            "TERM", "printf 'earlier run' >locked/o.txt");
+        left = Read("locked/o.txt");
+    }
+    UnlockFolder(m_dir.File("locked"));
+    if (!locked)
+        GTEST_SKIP() << "no folder could be made unwritable here";
+    ASSERT_NE("missed", status) << "no run was caught part-way";
+    EXPECT_EQ("143", status);
+    EXPECT_EQ(0u, left.size()) << "a partial output stayed";
+    ExpectOnly({"o.txt"}, "locked");
 }
 
 TEST_F(InterruptedRun, SignalCutsAnAppendedFileBack)
