@@ -224,7 +224,7 @@ std::string CPlatform::ResolveLinks(const std::string& name)
 bool CPlatform::CreateTempFileNextTo(const std::string& finalName, int permissions, std::string& tempName, int& handle)
 {
     const std::string folder = FolderOf(finalName);
-    const std::string base = finalName.substr(folder.size());
+    std::string base = finalName.substr(folder.size());
     const mode_t mode = permissions < 0 ? 0666 : static_cast<mode_t>(permissions);
     // A hidden name next to the final one; the pid and a counter make it
     // unlikely to be taken, and O_EXCL makes sure it is ours alone.
@@ -254,6 +254,13 @@ bool CPlatform::CreateTempFileNextTo(const std::string& finalName, int permissio
         if (descriptor >= 0) {
             tempName = candidate;
             return true;
+        }
+        // A final name near the system's length limit has no room for the
+        // hidden decoration: a short name of the program's own still is a
+        // file of that folder, which is all the rename needs.
+        if (error == ENAMETOOLONG && base != "bitloom") {
+            base = "bitloom";
+            continue;
         }
         if (error != EEXIST)
             return false;

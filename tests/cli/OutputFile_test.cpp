@@ -30,6 +30,8 @@ constexpr bool kPosix = BITLOOM_POSIX_TESTS;
     GTEST_SKIP() << what << " exist only on POSIX"
 
 const std::string kEarlier = "earlier run's bytes\n";
+// The longest name a folder entry may have on common POSIX file systems.
+const std::string kLongest(255, 'n');
 
 // 8 by 1, every pixel white and opaque: raw output 0xFF, text "db 255".
 std::string WhiteRow()
@@ -157,11 +159,14 @@ TEST_F(OutputFile, FileSizeLimitIsAReportedWriteErrorThatLeavesTheEarlierFile)
         {{"big.png", "link.bin"}, "link.bin", "sub/target.bin", true},
         {{"-oapp", "big.png", "link.bin"}, "link.bin", "sub/target.bin", true},
         {{"-oapp", "big.png", "dangling.bin"}, "dangling.bin", "sub/none.bin", false},
+        // A name as long as a name may be, with no room for the hidden one.
+        {{"big.png", "sub/" + kLongest}, "sub/" + kLongest, "sub/" + kLongest, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         WriteFileBytes(m_dir.File("o.bin"), kEarlier);
         WriteFileBytes(m_dir.File("sub/target.bin"), kEarlier);
+        WriteFileBytes(m_dir.File("sub/" + kLongest), kEarlier);
         SRunResult r = Run(c.args, limit);
         EXPECT_EQ(2, r.status);
         EXPECT_EQ("Error writing file \"" + c.name + "\"\n", r.err);
@@ -172,7 +177,7 @@ TEST_F(OutputFile, FileSizeLimitIsAReportedWriteErrorThatLeavesTheEarlierFile)
         EXPECT_TRUE(fs::is_symlink(m_dir.File("link.bin")));
         EXPECT_TRUE(fs::is_symlink(m_dir.File("dangling.bin")));
         ExpectOnly({"o.bin", "sub", "link.bin", "dangling.bin"});
-        ExpectOnly({"target.bin"}, "sub");
+        ExpectOnly({"target.bin", kLongest}, "sub");
     }
 }
 

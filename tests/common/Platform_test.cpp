@@ -73,6 +73,16 @@ TEST(Platform, TemporaryFileIsNewAndInTheFinalNamesFolder)
     int handle = -1;
     EXPECT_FALSE(CPlatform::CreateTempFileNextTo(dir.File("nodir/out.bin"), -1, none, handle));
 
+    // A final name as long as a name may be leaves no room for decoration:
+    // the temporary file still goes into its folder.
+    if (kPosix) {
+        std::string longest;
+        ASSERT_TRUE(CPlatform::CreateTempFileNextTo(dir.File("sub/" + std::string(255, 'n')), -1, longest, handle));
+        EXPECT_TRUE(fs::equivalent(fs::path(longest).parent_path(), dir.File("sub")));
+        EXPECT_TRUE(CPlatform::Remove(longest));
+        CPlatform::Unregister(handle);
+    }
+
     WriteFileBytes(finalName, "earlier");
     WriteFileBytes(first, "new");
     ASSERT_TRUE(CPlatform::RenameOver(first, finalName));
