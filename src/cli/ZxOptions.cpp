@@ -167,6 +167,32 @@ bool ReadInt(const std::string& text, int& result)
     return true;
 }
 
+// The folder part of a file name (up to its last separator) and the name
+// within it.
+std::pair<std::string, std::string> SplitName(const std::string& name)
+{
+#ifdef _WIN32
+    const std::string::size_type slash = name.find_last_of("/\\");
+#else
+    const std::string::size_type slash = name.rfind('/');
+#endif
+    if (slash == std::string::npos)
+        return {".", name};
+    return {name.substr(0, slash + 1), name.substr(slash + 1)};
+}
+
+// Whether two names reach one file: the same name, the same existing file, or
+// (for files that do not exist yet, such as an output this run creates) the
+// same name in the same folder.
+bool NamesSameFile(const std::string& a, const std::string& b)
+{
+    if (a == b || CPlatform::SameFile(a, b))
+        return true;
+    const std::pair<std::string, std::string> first = SplitName(a);
+    const std::pair<std::string, std::string> second = SplitName(b);
+    return first.second == second.second && CPlatform::SameFile(first.first, second.first);
+}
+
 }  // namespace
 
 CZxOptions::CZxOptions()
@@ -365,7 +391,7 @@ int CZxOptions::CheckCombinations() const
         if (m_previewFile == m_inputFile || (!stdinInput && CPlatform::SameFile(m_previewFile, m_inputFile)))
             return std::max(m_previewIndex, m_inputIndex);
         const std::string output = OutputName();
-        if (!output.empty() && (m_previewFile == output || CPlatform::SameFile(m_previewFile, output))) {
+        if (!output.empty() && NamesSameFile(m_previewFile, output)) {
             // A default output name comes from the input name.
             const int outputIndex = m_outputIndex != 0 ? m_outputIndex : m_inputIndex;
             return std::max(m_previewIndex, outputIndex);

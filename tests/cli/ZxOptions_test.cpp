@@ -487,6 +487,12 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         {{in, "-preview=" + sameInput}, 2},
         {{dir.File("other.bin"), "-preview=" + dir.File("p.png")}, 0},
         {{in, sameOutput, "-preview=" + dir.File("other.bin")}, 3},
+        // An output this run creates is not there yet to compare with: the
+        // same name in the same folder is the same file.
+        {{"in.png", "fresh.bin", "-preview=./fresh.bin"}, 3},
+        {{"-preview=" + dir.Path() + "/./fresh.bin", in, dir.File("fresh.bin")}, 3},
+        {{in, dir.File("fresh.bin"), "-preview=" + dir.Path() + "/none/fresh.bin"}, 0},
+        {{in, dir.File("fresh.bin"), "-preview=" + dir.File("fresh.png")}, 0},
         // The checks are tried in a fixed order; the first that applies wins.
         {{"-label=x", "-attr=1", "in.png"}, 2},
         {{"-label=x", "-order=screen", "-shift=2", "in.png"}, 3},
