@@ -416,7 +416,26 @@ std::string CZxOptions::ExtendedHelp() const
            "  -mirror         Mirror every frame left to right before converting it\n"
            "  --help          Display Help with this list\n"
            "  --version       Display Version information only, as -ver\n"
-           "  -               As input name: read the PNG from standard input";
+           "  -               As input name: read the PNG from standard input\n"
+           "\n"
+           "Examples:\n"
+           "  " +
+           m_programName +
+           " -frames=4,1 -shift=8 -mask=mb -otxt -label=walk walk.png walk.asm\n"
+           "  " +
+           m_programName +
+           " -preview=check.png -frames=8,2 -mirror -mask=mb sheet.png\n"
+           "  " +
+           m_programName +
+           " -oc -order=cols -clear -mask=mb ship.png ship.h\n"
+           "  " +
+           m_programName +
+           " -order=cells -bright=100 -alpha=0 font.png font.bin\n"
+           "  " +
+           m_programName +
+           " -order=screen -attr=56 title.png title.scr\n"
+           "  convert art.gif png:- | " +
+           m_programName + " -ostd -otxt -";
 }
 
 std::string CZxOptions::Usage()

@@ -529,4 +529,27 @@ TEST(ZxOptions, ExtendedHelpListsEverySheetSwitch)
     EXPECT_NE('\n', block.back());
 }
 
+TEST(ZxOptions, ExtendedHelpShowsEverySheetSwitchInAnExample)
+{
+    CZxOptions o;
+    const std::string name = "bitloom";
+    const char* argv[] = {name.c_str()};
+    o.Parse(1, argv);
+    const std::string block = o.ExtendedHelp();
+    const std::string::size_type at = block.find("\n\nExamples:\n");
+    ASSERT_NE(std::string::npos, at) << block;
+    const std::string examples = block.substr(at) + "\n";
+    for (const char* flag : {" -frames=", " -shift=", " -order=", " -attr=", " -label=", " -oc ",
+                             " -bright=", " -alpha=", " -preview=", " -clear ", " -mirror ", " -\n"}) {
+        SCOPED_TRACE(flag);
+        EXPECT_NE(std::string::npos, examples.find(flag)) << examples;
+    }
+    // Every example line runs the program by the name it was started as.
+    for (std::string::size_type line = examples.find("\n  "); line != std::string::npos;
+         line = examples.find("\n  ", line + 1)) {
+        const std::string text = examples.substr(line + 3, examples.find('\n', line + 1) - line - 3);
+        EXPECT_NE(std::string::npos, text.find("bitloom -")) << text;
+    }
+}
+
 }  // namespace
