@@ -167,6 +167,32 @@ bool ReadInt(const std::string& text, int& result)
     return true;
 }
 
+// The folder part of a file name (up to its last separator) and the name
+// within it.
+std::pair<std::string, std::string> SplitName(const std::string& name)
+{
+#ifdef _WIN32
+    const std::string::size_type slash = name.find_last_of("/\\");
+#else
+    const std::string::size_type slash = name.rfind('/');
+#endif
+    if (slash == std::string::npos)
+        return {".", name};
+    return {name.substr(0, slash + 1), name.substr(slash + 1)};
+}
+
+// Whether two names reach one file: the same name, the same existing file, or
+// (for files that do not exist yet, such as an output this run creates) the
+// same name in the same folder.
+bool NamesSameFile(const std::string& a, const std::string& b)
+{
+    if (a == b || CPlatform::SameFile(a, b))
+        return true;
+    const std::pair<std::string, std::string> first = SplitName(a);
+    const std::pair<std::string, std::string> second = SplitName(b);
+    return first.second == second.second && CPlatform::SameFile(first.first, second.first);
+}
+
 }  // namespace
 
 CZxOptions::CZxOptions()
@@ -365,7 +391,7 @@ int CZxOptions::CheckCombinations() const
         if (m_previewFile == m_inputFile || (!stdinInput && CPlatform::SameFile(m_previewFile, m_inputFile)))
             return std::max(m_previewIndex, m_inputIndex);
         const std::string output = OutputName();
-        if (!output.empty() && (m_previewFile == output || CPlatform::SameFile(m_previewFile, output))) {
+        if (!output.empty() && NamesSameFile(m_previewFile, output)) {
             // A default output name comes from the input name.
             const int outputIndex = m_outputIndex != 0 ? m_outputIndex : m_inputIndex;
             return std::max(m_previewIndex, outputIndex);
@@ -390,7 +416,26 @@ std::string CZxOptions::ExtendedHelp() const
            "  -mirror         Mirror every frame left to right before converting it\n"
            "  --help          Display Help with this list\n"
            "  --version       Display Version information only, as -ver\n"
-           "  -               As input name: read the PNG from standard input";
+           "  -               As input name: read the PNG from standard input\n"
+           "\n"
+           "Examples:\n"
+           "  " +
+           m_programName +
+           " -frames=4,1 -shift=8 -mask=mb -otxt -label=walk walk.png walk.asm\n"
+           "  " +
+           m_programName +
+           " -preview=check.png -frames=8,2 -mirror -mask=mb sheet.png\n"
+           "  " +
+           m_programName +
+           " -oc -order=cols -clear -mask=mb ship.png ship.h\n"
+           "  " +
+           m_programName +
+           " -order=cells -bright=100 -alpha=0 font.png font.bin\n"
+           "  " +
+           m_programName +
+           " -order=screen -attr=56 title.png title.scr\n"
+           "  convert art.gif png:- | " +
+           m_programName + " -ostd -otxt -";
 }
 
 std::string CZxOptions::Usage()

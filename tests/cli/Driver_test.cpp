@@ -199,10 +199,20 @@ std::string FullUsage()
     return o.Usage();
 }
 
+// The block --help adds, for the program as RunBitloom starts it.
+std::string FullExtendedHelp()
+{
+    CZxOptions o;
+    const std::string name = BitloomName();
+    const char* argv[] = {name.c_str()};
+    o.Parse(1, argv);
+    return o.ExtendedHelp();
+}
+
 TEST(Driver, HelpSwitchesPrintTheUsageTextAndOnlyDoubleDashAddsTheBlock)
 {
     const std::string usage = FullUsage() + "\n";
-    const std::string extended = usage + "\n" + CZxOptions().ExtendedHelp() + "\n";
+    const std::string extended = usage + "\n" + FullExtendedHelp() + "\n";
     const struct {
         std::vector<std::string> args;
         std::string out;

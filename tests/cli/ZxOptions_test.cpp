@@ -487,6 +487,12 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         {{in, "-preview=" + sameInput}, 2},
         {{dir.File("other.bin"), "-preview=" + dir.File("p.png")}, 0},
         {{in, sameOutput, "-preview=" + dir.File("other.bin")}, 3},
+        // An output this run creates is not there yet to compare with: the
+        // same name in the same folder is the same file.
+        {{"in.png", "fresh.bin", "-preview=./fresh.bin"}, 3},
+        {{"-preview=" + dir.Path() + "/./fresh.bin", in, dir.File("fresh.bin")}, 3},
+        {{in, dir.File("fresh.bin"), "-preview=" + dir.Path() + "/none/fresh.bin"}, 0},
+        {{in, dir.File("fresh.bin"), "-preview=" + dir.File("fresh.png")}, 0},
         // The checks are tried in a fixed order; the first that applies wins.
         {{"-label=x", "-attr=1", "in.png"}, 2},
         {{"-label=x", "-order=screen", "-shift=2", "in.png"}, 3},
@@ -521,6 +527,29 @@ TEST(ZxOptions, ExtendedHelpListsEverySheetSwitch)
         EXPECT_NE('\n', block[meaning]);
     }
     EXPECT_NE('\n', block.back());
+}
+
+TEST(ZxOptions, ExtendedHelpShowsEverySheetSwitchInAnExample)
+{
+    CZxOptions o;
+    const std::string name = "bitloom";
+    const char* argv[] = {name.c_str()};
+    o.Parse(1, argv);
+    const std::string block = o.ExtendedHelp();
+    const std::string::size_type at = block.find("\n\nExamples:\n");
+    ASSERT_NE(std::string::npos, at) << block;
+    const std::string examples = block.substr(at) + "\n";
+    for (const char* flag : {" -frames=", " -shift=", " -order=", " -attr=", " -label=", " -oc ",
+                             " -bright=", " -alpha=", " -preview=", " -clear ", " -mirror ", " -\n"}) {
+        SCOPED_TRACE(flag);
+        EXPECT_NE(std::string::npos, examples.find(flag)) << examples;
+    }
+    // Every example line runs the program by the name it was started as.
+    for (std::string::size_type line = examples.find("\n  "); line != std::string::npos;
+         line = examples.find("\n  ", line + 1)) {
+        const std::string text = examples.substr(line + 3, examples.find('\n', line + 1) - line - 3);
+        EXPECT_NE(std::string::npos, text.find("bitloom -")) << text;
+    }
 }
 
 }  // namespace
