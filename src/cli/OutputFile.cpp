@@ -58,7 +58,10 @@ bool COutputFile::Open(const std::string& name, bool text, bool append)
     const int permissions = m_existedAsRegular ? static_cast<int>(before.permissions) : -1;
     std::string temp;
     if (CPlatform::CreateTempFileNextTo(m_target, permissions, temp, m_cleanup)) {
-        if (OpenStream(temp, text, false)) {
+        // The file was just made, empty: opening it to append spares the
+        // truncation, after which some file systems (ext4) write the data
+        // out at close, in this run's time.
+        if (OpenStream(temp, text, true)) {
             m_mode = EMode::Replace;
             m_written = temp;
             return true;

@@ -1,19 +1,34 @@
 #include "common/PageBuffer.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "common/Platform.h"
+
+namespace {
+
+// Below this a block comes from the heap: a mapping of its own would cost two
+// system calls and a page fault for a few bytes (a sprite's raster), and
+// clearing that little is nothing. Kept under the heap's own mapping
+// threshold, so such a block shares pages the heap already has.
+const std::size_t kHeapBytes = std::size_t{32} << 10;
+
+}  // namespace
 
 CPageBuffer::CPageBuffer(std::size_t bytes) : m_size(bytes)
 {
     if (bytes == 0)
         return;
-    m_data = CPlatform::AllocatePages(bytes);
+    m_fromHeap = bytes < kHeapBytes;
+    m_data = m_fromHeap ? std::calloc(bytes, 1) : CPlatform::AllocatePages(bytes);
     if (m_data == nullptr)
         throw std::bad_alloc();
 }
 
 CPageBuffer::~CPageBuffer()
 {
-    CPlatform::FreePages(m_data, m_size);
+    if (m_fromHeap)
+        std::free(m_data);
+    else
+        CPlatform::FreePages(m_data, m_size);
 }

@@ -1,7 +1,8 @@
-// A block of zero-filled memory taken straight from the kernel. Pages are
-// only touched when first written, so a large raster costs no clearing pass,
-// and large blocks ask for transparent huge pages to cut page faults. The
-// object owns the block and returns it on destruction.
+// A block of zero-filled memory. A large one is taken straight from the
+// kernel: its pages are only touched when first written, so a large raster
+// costs no clearing pass, and very large blocks ask for transparent huge pages
+// to cut page faults; a small one comes from the heap. The object owns the
+// block and returns it on destruction.
 #pragma once
 
 #include <cstddef>
@@ -21,4 +22,5 @@ public:
 private:
     void* m_data = nullptr;
     std::size_t m_size = 0;
+    bool m_fromHeap = false;  ///< calloc's block rather than the kernel's pages
 };
