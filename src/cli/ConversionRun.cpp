@@ -80,11 +80,7 @@ std::string FileDestination(const std::string& name)
 
 std::string DefaultArrayName(const std::string& inputFile)
 {
-#ifdef _WIN32
-    const std::string::size_type slash = inputFile.find_last_of("/\\");
-#else
-    const std::string::size_type slash = inputFile.rfind('/');
-#endif
+    const std::string::size_type slash = inputFile.find_last_of(CPlatform::PathSeparators());
     std::string name = slash == std::string::npos ? inputFile : inputFile.substr(slash + 1);
     name = name.substr(0, name.find('.'));
     for (char& c : name) {

@@ -167,18 +167,18 @@ bool ReadInt(const std::string& text, int& result)
     return true;
 }
 
-// The folder part of a file name (up to its last separator) and the name
-// within it.
+// The folder part of a file name and the name within it. The folder keeps
+// its last separator only where it is a root ("/", "C:\"), since a folder
+// name that ends in one cannot be looked up everywhere.
 std::pair<std::string, std::string> SplitName(const std::string& name)
 {
-#ifdef _WIN32
-    const std::string::size_type slash = name.find_last_of("/\\");
-#else
-    const std::string::size_type slash = name.rfind('/');
-#endif
+    const std::string::size_type slash = name.find_last_of(CPlatform::PathSeparators());
     if (slash == std::string::npos)
         return {".", name};
-    return {name.substr(0, slash + 1), name.substr(slash + 1)};
+    std::string folder = name.substr(0, slash);
+    if (folder.empty() || folder.back() == ':')
+        folder = name.substr(0, slash + 1);
+    return {folder, name.substr(slash + 1)};
 }
 
 // Whether two names reach one file: the same name, the same existing file, or

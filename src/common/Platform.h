@@ -72,6 +72,9 @@ public:
     static bool Truncate(const std::string& name, std::uint64_t length);
     /// Removes a file; false when it could not.
     static bool Remove(const std::string& name);
+    /// The characters that separate the folders of a path: "/", and also "\"
+    /// on Windows.
+    static const char* PathSeparators();
 
     // ---- Standard streams
 

@@ -283,6 +283,11 @@ bool CPlatform::Remove(const std::string& name)
     return unlink(name.c_str()) == 0;
 }
 
+const char* CPlatform::PathSeparators()
+{
+    return "/";
+}
+
 void CPlatform::SetBinaryStdout() {}
 
 void CPlatform::SetBinaryStdin() {}

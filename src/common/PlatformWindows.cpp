@@ -243,6 +243,11 @@ bool CPlatform::Remove(const std::string& name)
     return DeleteFileW(Wide(name).c_str()) != 0;
 }
 
+const char* CPlatform::PathSeparators()
+{
+    return "/\\";
+}
+
 void CPlatform::SetBinaryStdout()
 {
     std::fflush(stdout);
