@@ -13,11 +13,9 @@ missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps lintian gzip readelf; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "skipped: ${missing[*]} not installed (apt-get install dpkg-dev lintian binutils)"
-    [ -n "${CI:-}" ] && { echo "CI is set, so a skipped package check fails"; exit 1; }
-    exit 77
-fi
+# shellcheck source=tests/skip.sh
+. "$(dirname "$0")/skip.sh"
+[ ${#missing[@]} -eq 0 ] || skip "${missing[*]} not installed (apt-get install dpkg-dev lintian binutils)"
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

@@ -13,10 +13,10 @@ objdump=$5
 shift 5
 emulator=("$@")
 
+# shellcheck source=tests/skip.sh
+. "$(dirname "$0")/skip.sh"
 if [ ${#emulator[@]} -eq 0 ] && [ "$(uname -s)" = Linux ]; then
-    echo "skipped: no emulator configured to run bitloom.exe (CMAKE_CROSSCOMPILING_EMULATOR)"
-    [ -n "${CI:-}" ] && { echo "CI is set, so a skipped package check fails"; exit 1; }
-    exit 77
+    skip "no emulator configured to run bitloom.exe (CMAKE_CROSSCOMPILING_EMULATOR)"
 fi
 
 dir=$(mktemp -d)
