@@ -12,7 +12,8 @@ windows=${WINDOWS_BUILD:-build-windows}
 started=$(date +%s)
 
 echo "== Windows build, tests under wine"
-if [ ! -x "$linux/bitloom" ] || [ ! -x "$linux/tests/make_fixtures" ]; then
+fixtures=$linux/tests/fuzz-corpus/png
+if [ ! -x "$linux/bitloom" ] || [ ! -f "$fixtures.stamp" ]; then
   make build BUILD="$linux" CMAKE_FLAGS=-DBITLOOM_WERROR=ON
 fi
 JOBS=${JOBS:-4} CMAKE_FLAGS=-DBITLOOM_WERROR=ON tools/windows/build.sh "$windows" test
@@ -21,7 +22,8 @@ echo "== Windows build against the Linux build"
 compare=$windows/compare
 rm -rf "$compare"
 mkdir -p "$compare/corpus"
-"$linux/tests/make_fixtures" "$compare/corpus"
+# The fixture corpus the Linux build wrote (tests/CMakeLists.txt).
+cp "$fixtures"/*.png "$compare/corpus/"
 cp examples/*.png "$compare/corpus/"
 pictures=("$compare/corpus")
 [ -d ../shared/pngsuite ] && pictures+=(../shared/pngsuite)

@@ -79,7 +79,9 @@ first=$("$exe" -ss -ostd -otxt -mask=mb "$source/examples/sprite.png" | head -1)
 [ "$first" = 'db 255,0,255,0' ] || fail "unpacked program converts the sprite's first row to '$first'"
 "$exe" -ss -obin -mask=mb "$source/examples/sprite.png" "$dir/sprite.bin" || fail "unpacked -obin run failed"
 [ "$(wc -c <"$dir/sprite.bin")" -eq 64 ] || fail "sprite.bin has $(wc -c <"$dir/sprite.bin") bytes, not 16 rows of 2 x 2"
-readelf -S "$exe" | grep -q '\.symtab' && fail "the packaged program is not stripped"
+# readelf's status is checked apart: a program it cannot read has no .symtab either.
+sections=$(readelf -S "$exe") || fail "readelf cannot read the packaged program"
+grep -q '\.symtab' <<<"$sections" && fail "the packaged program is not stripped"
 
 # The documents.
 zcat "$root/usr/share/man/man1/bitloom.1.gz" | grep -q "Bitloom $version" || fail "manual page lacks the version"

@@ -48,6 +48,10 @@ cmp -s "$dir/unpacked/$name/LICENSE" "$source/LICENSE" || fail "LICENSE is not t
 exe="$dir/unpacked/$name/bitloom.exe"
 if [ -n "$objdump" ]; then
     "$objdump" -t "$exe" 2>&1 | grep -q 'no symbols' || fail "bitloom.exe is not stripped"
+elif [ -n "${CI:-}" ]; then
+    fail "no objdump (CMAKE_OBJDUMP) to check that bitloom.exe is stripped"
+else
+    echo "not checked: that bitloom.exe is stripped (no objdump, CMAKE_OBJDUMP)"
 fi
 
 # The unpacked program runs: its version line (the platform ends text lines
