@@ -47,7 +47,7 @@ def run(command, cwd):
     return done.returncode, done.stdout, done.stderr
 
 
-def convert(side, command, cwd, picture, index, switches):
+def convert(command, cwd, picture, index, switches):
     output = f"{picture.stem}.{index}.out"
     args = list(switches) + [os.path.relpath(picture, cwd)]
     if "-ostd" not in switches:
@@ -82,7 +82,7 @@ def main():
     results = {}
     with concurrent.futures.ThreadPoolExecutor(int(os.environ.get("JOBS", "4"))) as pool:
         futures = {
-            pool.submit(convert, side, command, work / side, p, i, SWITCH_SETS[i][0]): (side, p, i)
+            pool.submit(convert, command, work / side, p, i, SWITCH_SETS[i][0]): (side, p, i)
             for side, command in sides.items()
             for p, i in jobs
         }
