@@ -11,15 +11,10 @@
 set -euo pipefail
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
+# shellcheck source-path=SCRIPTDIR source=support/skip.sh
+source "$(dirname "$0")/support/skip.sh"
 for tool in groff make; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    if [ -n "${CI:-}" ]; then
-      echo "FAILED: $tool is not installed, and CI must run the documentation check"
-      exit 1
-    fi
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
+  command -v "$tool" >/dev/null 2>&1 || skip_unless_ci "$tool is not installed"
 done
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

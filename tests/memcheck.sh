@@ -17,14 +17,9 @@ if [ "$4" = sanitized ]; then
   echo "skipped: a sanitized build cannot run under valgrind (its memcheck runs in the plain build)"
   exit 77
 fi
-if ! command -v valgrind >/dev/null 2>&1; then
-  if [ -n "${CI:-}" ]; then
-    echo "FAILED: valgrind is not installed, and CI must run the memory check"
-    exit 1
-  fi
-  echo "skipped: valgrind is not installed"
-  exit 77
-fi
+# shellcheck source-path=SCRIPTDIR source=support/skip.sh
+source "$(dirname "$0")/support/skip.sh"
+command -v valgrind >/dev/null 2>&1 || skip_unless_ci "valgrind is not installed"
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

@@ -8,15 +8,15 @@ cpack=$1
 build=$2
 source=$3
 version=$4
+# shellcheck source-path=SCRIPTDIR source=support/skip.sh
+source "$(dirname "$0")/support/skip.sh"
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps lintian gzip readelf; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "skipped: ${missing[*]} not installed (apt-get install dpkg-dev lintian binutils)"
-    [ -n "${CI:-}" ] && { echo "CI is set, so a skipped package check fails"; exit 1; }
-    exit 77
+    skip_unless_ci "${missing[*]} not installed (apt-get install dpkg-dev lintian binutils)"
 fi
 
 dir=$(mktemp -d)

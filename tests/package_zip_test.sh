@@ -12,11 +12,11 @@ version=$4
 objdump=$5
 shift 5
 emulator=("$@")
+# shellcheck source-path=SCRIPTDIR source=support/skip.sh
+source "$(dirname "$0")/support/skip.sh"
 
 if [ ${#emulator[@]} -eq 0 ] && [ "$(uname -s)" = Linux ]; then
-    echo "skipped: no emulator configured to run bitloom.exe (CMAKE_CROSSCOMPILING_EMULATOR)"
-    [ -n "${CI:-}" ] && { echo "CI is set, so a skipped package check fails"; exit 1; }
-    exit 77
+    skip_unless_ci "no emulator configured to run bitloom.exe (CMAKE_CROSSCOMPILING_EMULATOR)"
 fi
 
 dir=$(mktemp -d)
