@@ -11,10 +11,10 @@
 set -euo pipefail
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
-# shellcheck source=tests/skip.sh
-. "$(dirname "$0")/skip.sh"
+# shellcheck source-path=SCRIPTDIR source=support/skip.sh
+source "$(dirname "$0")/support/skip.sh"
 for tool in groff make; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+  command -v "$tool" >/dev/null 2>&1 || skip_unless_ci "$tool is not installed"
 done
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -54,13 +54,16 @@ awk '/^```sh/ { block = "" ; inside = 1; next } /^```/ { if (block ~ /fuzz_png/)
   "$src/README.md" >"$dir/fuzz.sh"
 grep -q 'fuzz_png' "$dir/fuzz.sh" || fail "no fuzz commands found in README"
 made=""
+runs=0
 while read -r line; do
   case $line in
     "mkdir -p "*) made="$made ${line#mkdir -p } " ;;
     *fuzz/fuzz_*)
       folder=${line##* }
       case $made in *" $folder "*) ;; *) fail "README runs '$line' before creating $folder" ;; esac
+      runs=$((runs + 1))
       ;;
   esac
 done <"$dir/fuzz.sh"
-echo "ok: README's fuzz commands create their corpus folders first"
+[ "$runs" -gt 0 ] || fail "no run of a fuzz target found in README's fuzz commands"
+echo "ok: README's fuzz commands create their corpus folders first ($runs runs)"

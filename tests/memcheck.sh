@@ -17,9 +17,9 @@ if [ "$4" = sanitized ]; then
   echo "skipped: a sanitized build cannot run under valgrind (its memcheck runs in the plain build)"
   exit 77
 fi
-# shellcheck source=tests/skip.sh
-. "$(dirname "$0")/skip.sh"
-command -v valgrind >/dev/null 2>&1 || skip "valgrind is not installed"
+# shellcheck source-path=SCRIPTDIR source=support/skip.sh
+source "$(dirname "$0")/support/skip.sh"
+command -v valgrind >/dev/null 2>&1 || skip_unless_ci "valgrind is not installed"
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

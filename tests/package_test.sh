@@ -8,14 +8,16 @@ cpack=$1
 build=$2
 source=$3
 version=$4
+# shellcheck source-path=SCRIPTDIR source=support/skip.sh
+source "$(dirname "$0")/support/skip.sh"
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps lintian gzip readelf; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
-# shellcheck source=tests/skip.sh
-. "$(dirname "$0")/skip.sh"
-[ ${#missing[@]} -eq 0 ] || skip "${missing[*]} not installed (apt-get install dpkg-dev lintian binutils)"
+if [ ${#missing[@]} -gt 0 ]; then
+    skip_unless_ci "${missing[*]} not installed (apt-get install dpkg-dev lintian binutils)"
+fi
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

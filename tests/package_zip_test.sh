@@ -12,11 +12,11 @@ version=$4
 objdump=$5
 shift 5
 emulator=("$@")
+# shellcheck source-path=SCRIPTDIR source=support/skip.sh
+source "$(dirname "$0")/support/skip.sh"
 
-# shellcheck source=tests/skip.sh
-. "$(dirname "$0")/skip.sh"
 if [ ${#emulator[@]} -eq 0 ] && [ "$(uname -s)" = Linux ]; then
-    skip "no emulator configured to run bitloom.exe (CMAKE_CROSSCOMPILING_EMULATOR)"
+    skip_unless_ci "no emulator configured to run bitloom.exe (CMAKE_CROSSCOMPILING_EMULATOR)"
 fi
 
 dir=$(mktemp -d)

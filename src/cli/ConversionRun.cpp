@@ -71,6 +71,28 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
     CMemoryGuard::Require(need, 1);
 }
 
+// Every setting of the options that the conversion and the writer read.
+void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
+{
+    frame.m_invertImage = options.m_invertImage;
+    frame.m_invertMask = options.m_invertMask;
+    frame.m_maskFormat = options.m_maskFormat;
+    if (options.m_useMaskColour) {
+        for (int c = 0; c < 4; ++c)
+            frame.m_maskColour[c] = options.m_maskColour[c];
+        frame.m_useMaskColour = true;
+    }
+    frame.m_clearMasked = options.m_clearMasked;
+    frame.m_imageThreshold = options.m_brightThreshold;
+    frame.m_alphaThreshold = options.m_alphaThreshold;
+    frame.m_textOutput = form != EZxForm::Raw;
+    frame.m_rightToLeft = options.m_rightToLeft;
+    frame.m_upsideDown = options.m_upsideDown;
+    frame.m_zigZag = options.m_zigZag;
+    frame.SetLeadText(options.m_leadText);
+    frame.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
+}
+
 std::string FileDestination(const std::string& name)
 {
     return "file \"" + name + "\"";
@@ -189,23 +211,7 @@ void RunConversion(CZxOptions& options)
 
             if (!frame) {
                 frame.emplace(width, height);
-                frame->m_invertImage = options.m_invertImage;
-                frame->m_invertMask = options.m_invertMask;
-                frame->m_maskFormat = options.m_maskFormat;
-                if (options.m_useMaskColour) {
-                    for (int c = 0; c < 4; ++c)
-                        frame->m_maskColour[c] = options.m_maskColour[c];
-                    frame->m_useMaskColour = true;
-                }
-                frame->m_clearMasked = options.m_clearMasked;
-                frame->m_imageThreshold = options.m_brightThreshold;
-                frame->m_alphaThreshold = options.m_alphaThreshold;
-                frame->m_textOutput = form != EZxForm::Raw;
-                frame->m_rightToLeft = options.m_rightToLeft;
-                frame->m_upsideDown = options.m_upsideDown;
-                frame->m_zigZag = options.m_zigZag;
-                frame->SetLeadText(options.m_leadText);
-                frame->SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
+                ApplySettings(options, form, *frame);
             }
             frame->Convert(raster);
 

@@ -120,10 +120,7 @@ bool COutputFile::Commit()
         RollBack();
         return false;
     }
-    CPlatform::Unregister(m_cleanup);
-    m_cleanup = -1;
-    CPlatform::Unregister(m_emptyCleanup);
-    m_emptyCleanup = -1;
+    DropCleanups();
     m_committed = true;
     return true;
 }
@@ -160,6 +157,11 @@ void COutputFile::RollBack()
         break;
     }
     }
+    DropCleanups();
+}
+
+void COutputFile::DropCleanups()
+{
     CPlatform::Unregister(m_cleanup);
     m_cleanup = -1;
     CPlatform::Unregister(m_emptyCleanup);

@@ -54,6 +54,8 @@ private:
 
     bool OpenStream(const std::string& name, bool text, bool append);
     void RollBack();
+    /// Takes the file out of the fatal-signal cleanup.
+    void DropCleanups();
 
     std::ofstream m_stream;
     EMode m_mode;

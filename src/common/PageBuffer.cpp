@@ -15,19 +15,23 @@ const std::size_t kHeapBytes = std::size_t{32} << 10;
 
 }  // namespace
 
+bool CPageBuffer::FromHeap(std::size_t bytes)
+{
+    return bytes < kHeapBytes;
+}
+
 CPageBuffer::CPageBuffer(std::size_t bytes) : m_size(bytes)
 {
     if (bytes == 0)
         return;
-    m_fromHeap = bytes < kHeapBytes;
-    m_data = m_fromHeap ? std::calloc(bytes, 1) : CPlatform::AllocatePages(bytes);
+    m_data = FromHeap(bytes) ? std::calloc(bytes, 1) : CPlatform::AllocatePages(bytes);
     if (m_data == nullptr)
         throw std::bad_alloc();
 }
 
 CPageBuffer::~CPageBuffer()
 {
-    if (m_fromHeap)
+    if (FromHeap(m_size))
         std::free(m_data);
     else
         CPlatform::FreePages(m_data, m_size);

@@ -20,7 +20,9 @@ public:
     std::size_t Size() const { return m_size; }
 
 private:
+    /// Whether a block of `bytes` comes from the heap rather than the kernel.
+    static bool FromHeap(std::size_t bytes);
+
     void* m_data = nullptr;
     std::size_t m_size = 0;
-    bool m_fromHeap = false;  ///< calloc's block rather than the kernel's pages
 };

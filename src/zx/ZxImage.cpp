@@ -240,17 +240,19 @@ void CZxImage::SetHexOutput(bool hex, std::string prefix)
 
 namespace {
 
-// Moves one plane row right by `pixels` (0..7) into a row one byte longer;
-// `fill` (0 or 0xFF) supplies the bits that come from nowhere.
-void ShiftRow(const std::uint8_t* in, std::uint8_t* out, int bytes, int pixels, unsigned fill)
+// Moves one plane row right by `pixels` (0..7) into a row one byte longer.
+// The move works on the row as it was before inversion (`flip` is 0xFF for
+// an inverted plane, else 0), where `fill` (0 or 0xFF) supplies the bits that
+// come from nowhere; the result is inverted again as whole bytes.
+void ShiftRow(const std::uint8_t* in, std::uint8_t* out, int bytes, int pixels, unsigned fill, unsigned flip)
 {
     unsigned carry = fill & 0xFFu;
     for (int i = 0; i < bytes; ++i) {
-        const unsigned v = in[i];
-        out[i] = static_cast<std::uint8_t>(((carry << 8 | v) >> pixels) & 0xFFu);
+        const unsigned v = (in[i] ^ flip) & 0xFFu;
+        out[i] = static_cast<std::uint8_t>((((carry << 8 | v) >> pixels) ^ flip) & 0xFFu);
         carry = v;
     }
-    out[bytes] = static_cast<std::uint8_t>(((carry << 8 | (fill & 0xFFu)) >> pixels) & 0xFFu);
+    out[bytes] = static_cast<std::uint8_t>((((carry << 8 | (fill & 0xFFu)) >> pixels) ^ flip) & 0xFFu);
 }
 
 }  // namespace
@@ -276,27 +278,12 @@ CZxImage CZxImage::Shifted(int pixels) const
     copy.m_upsideDown = m_upsideDown;
     copy.m_zigZag = m_zigZag;
 
-    // The planes are shifted as they were before inversion (padding: bitmap
-    // 0, mask 1), then inverted again as whole bytes. XOR with the
-    // inversion's mask applies it to a whole byte, carried bits included.
+    // Padding is bitmap 0, mask 1 before inversion.
     const unsigned imageFlip = m_invertImage ? 0xFFu : 0u;
     const unsigned maskFlip = m_invertMask ? 0xFFu : 0u;
-    std::vector<std::uint8_t> in(static_cast<std::size_t>(m_bytesPerRow));
     for (int r = 0; r < m_height; ++r) {
-        const std::uint8_t* imageRow = ImageRow(r);
-        for (int i = 0; i < m_bytesPerRow; ++i)
-            in[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(imageRow[i] ^ imageFlip);
-        std::uint8_t* outImage = copy.ImageRow(r);
-        ShiftRow(in.data(), outImage, m_bytesPerRow, pixels, 0u);
-        const std::uint8_t* maskRow = MaskRow(r);
-        for (int i = 0; i < m_bytesPerRow; ++i)
-            in[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(maskRow[i] ^ maskFlip);
-        std::uint8_t* outMask = copy.MaskRow(r);
-        ShiftRow(in.data(), outMask, m_bytesPerRow, pixels, 0xFFu);
-        for (int i = 0; i <= m_bytesPerRow; ++i) {
-            outImage[i] = static_cast<std::uint8_t>(outImage[i] ^ imageFlip);
-            outMask[i] = static_cast<std::uint8_t>(outMask[i] ^ maskFlip);
-        }
+        ShiftRow(ImageRow(r), copy.ImageRow(r), m_bytesPerRow, pixels, 0u, imageFlip);
+        ShiftRow(MaskRow(r), copy.MaskRow(r), m_bytesPerRow, pixels, 0xFFu, maskFlip);
     }
     return copy;
 }

@@ -24,7 +24,6 @@ void CZxPreview::Add(const CZxImage& copy)
     const std::size_t offset = m_image.size();
     // Both planes of every copy so far, counted as one holding.
     CMemoryGuard guard(2 * (static_cast<std::uint64_t>(offset) + bytes), 1);
-    m_guard.Release();
     m_guard = std::move(guard);
     m_image.resize(offset + bytes);
     m_mask.resize(offset + bytes);

@@ -17,25 +17,6 @@ const int kAttrItems = 32;
 const std::size_t kGatherBytes = 1 << 16;
 const std::size_t kLineBytes = 1 << 12;
 
-// Appends one value as WriteValue writes it: decimal without padding, or the
-// hex prefix and exactly two lower-case digits. Values are plane bytes, 0..255.
-void AppendValue(std::string& text, bool hex, const std::string& prefix, unsigned value)
-{
-    static const char kHex[] = "0123456789abcdef";
-    const unsigned v = value & 0xFFu;
-    if (hex) {
-        text += prefix;
-        text += kHex[v >> 4];
-        text += kHex[v & 15];
-        return;
-    }
-    if (v >= 100)
-        text += static_cast<char>('0' + v / 100);
-    if (v >= 10)
-        text += static_cast<char>('0' + v / 10 % 10);
-    text += static_cast<char>('0' + v % 10);
-}
-
 // Which planes one line shows, in item order: the first, then (for the
 // byte-interleaved formats) the second at the same position.
 struct SPlanes {
@@ -127,9 +108,10 @@ std::size_t LineRoom(const std::string& lead, std::size_t count, bool hex, const
     return lead.size() + count * ((hex ? prefix.size() + 2 : 3) + 1);
 }
 
-// Puts the lead text and the items joined by ",", each formed as AppendValue
-// forms it, from `o` on; returns the end. Every item is put with the ","
-// after it, and the last one's is taken back.
+// Puts the lead text and the items joined by ",", each in decimal without
+// padding, or the hex prefix and exactly two lower-case digits, from `o` on;
+// returns the end. Every item is put with the "," after it, and the last
+// one's is taken back.
 char* PutLine(char* o, const std::string& lead, const std::vector<std::uint8_t>& items, bool hex,
               const std::string& prefix)
 {
@@ -295,7 +277,10 @@ std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
             out << std::dec << value;
         return out;
     }
-    std::string text;
-    AppendValue(text, image.m_hexOutput, image.m_hexPrefix, static_cast<unsigned>(value));
-    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    // A line of one item without lead text is the value as the writer forms it.
+    static const std::string kNoLead;
+    const std::vector<std::uint8_t> item(1, static_cast<std::uint8_t>(value));
+    std::string text(LineRoom(kNoLead, 1, image.m_hexOutput, image.m_hexPrefix), '\0');
+    const char* end = PutLine(&text[0], kNoLead, item, image.m_hexOutput, image.m_hexPrefix);
+    return out.write(text.data(), static_cast<std::streamsize>(end - text.data()));
 }

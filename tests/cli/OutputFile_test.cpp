@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr bool kPosix = BITLOOM_POSIX_TESTS;
-#define SKIP_UNLESS_POSIX(what) \
-    if (!kPosix)                \
-    GTEST_SKIP() << what << " exist only on POSIX"
-
 const std::string kEarlier = "earlier run's bytes\n";
 // The longest name a folder entry may have on common POSIX file systems.
 const std::string kLongest(255, 'n');
@@ -91,7 +86,7 @@ TEST_F(OutputFile, OutputNamingTheInputInAnySpellingGoesNextToIt)
     fs::create_hard_link(m_dir.File("in.png"), m_dir.File("hard.png"), error);
     if (!error)
         spellings.push_back("hard.png");
-    if (kPosix) {
+    if (!kWindowsBuild) {
         fs::create_symlink("in.png", m_dir.File("link.png"));
         spellings.push_back("link.png");
     }
@@ -118,7 +113,7 @@ TEST_F(OutputFile, OutputNamingTheInputInAnySpellingGoesNextToIt)
 
 TEST_F(OutputFile, ReplacedFileKeepsItsPermissionBits)
 {
-    SKIP_UNLESS_POSIX("permission bits");
+    BITLOOM_POSIX_ONLY("permission bits");
     // With umask 022 a file made anew would lose 0666's group and other write
     // bits, and 0600 or 0640 would widen to 0644.
     for (unsigned mode : {0600u, 0640u, 0666u, 0755u}) {
@@ -139,7 +134,7 @@ TEST_F(OutputFile, ReplacedFileKeepsItsPermissionBits)
 
 TEST_F(OutputFile, FileSizeLimitIsAReportedWriteErrorThatLeavesTheEarlierFile)
 {
-    SKIP_UNLESS_POSIX("file-size limits and symbolic links");
+    BITLOOM_POSIX_ONLY("file-size limits and symbolic links");
     fs::create_directory(m_dir.File("sub"));
     fs::create_symlink("sub/target.bin", m_dir.File("link.bin"));
     fs::create_symlink("sub/none.bin", m_dir.File("dangling.bin"));
@@ -183,7 +178,7 @@ TEST_F(OutputFile, FileSizeLimitIsAReportedWriteErrorThatLeavesTheEarlierFile)
 
 TEST_F(OutputFile, LinkStaysALinkAndItsTargetIsReplaced)
 {
-    SKIP_UNLESS_POSIX("symbolic links");
+    BITLOOM_POSIX_ONLY("symbolic links");
     fs::create_directory(m_dir.File("sub"));
     WriteFileBytes(m_dir.File("sub/target.bin"), kEarlier);
     fs::permissions(m_dir.File("sub/target.bin"), static_cast<fs::perms>(0604));
@@ -236,7 +231,7 @@ void UnlockFolder(const std::string& folder)
 
 TEST_F(OutputFile, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
 {
-    SKIP_UNLESS_POSIX("folder permission bits");
+    BITLOOM_POSIX_ONLY("folder permission bits");
     fs::create_directory(m_dir.File("locked"));
     WriteFileBytes(m_dir.File("locked/o.bin"), kEarlier);
     // No new name can be made in the folder, but the file itself is writable.
@@ -321,7 +316,7 @@ const std::string kLongRun = "-otxt -mask=bbmm -size=6000,6000 in.png";
 
 TEST_F(InterruptedRun, SignalLeavesTheEarlierFileAndNoTemporaryFile)
 {
-    SKIP_UNLESS_POSIX("signals");
+    BITLOOM_POSIX_ONLY("signals");
     const struct {
         std::string name;
         int number;
@@ -347,7 +342,7 @@ TEST_F(InterruptedRun, SignalLeavesTheEarlierFileAndNoTemporaryFile)
 
 TEST_F(InterruptedRun, SignalInAFolderWithoutRoomLeavesNoPartialOutput)
 {
-    SKIP_UNLESS_POSIX("signals and folder permission bits");
+    BITLOOM_POSIX_ONLY("signals and folder permission bits");
     ASSERT_EQ(0, Run({"-otxt", "-mask=bbmm", "-size=6000,6000", "in.png", "full.txt"}).status);
     const std::uintmax_t full = fs::file_size(m_dir.File("full.txt"));
     fs::remove(m_dir.File("full.txt"));
@@ -375,7 +370,7 @@ TEST_F(InterruptedRun, SignalInAFolderWithoutRoomLeavesNoPartialOutput)
 
 TEST_F(InterruptedRun, SignalCutsAnAppendedFileBack)
 {
-    SKIP_UNLESS_POSIX("signals and symbolic links");
+    BITLOOM_POSIX_ONLY("signals and symbolic links");
     // How long the whole output is, to tell a run still writing from one done.
     ASSERT_EQ(0, Run({"-otxt", "-mask=bbmm", "-size=6000,6000", "in.png", "full.txt"}).status);
     const std::uintmax_t full = fs::file_size(m_dir.File("full.txt"));

@@ -9,15 +9,13 @@
 #include <string>
 
 #include "common/Platform.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Symbolic links and POSIX permission bits exist only there.
-constexpr bool kPosix = BITLOOM_POSIX_TESTS;
 
 TEST(Platform, PagesAreZeroFilledAndWritable)
 {
@@ -75,7 +73,7 @@ TEST(Platform, TemporaryFileIsNewAndInTheFinalNamesFolder)
 
     // A final name as long as a name may be leaves no room for decoration:
     // the temporary file still goes into its folder.
-    if (kPosix) {
+    if (!kWindowsBuild) {
         std::string longest;
         ASSERT_TRUE(CPlatform::CreateTempFileNextTo(dir.File("sub/" + std::string(255, 'n')), -1, longest, handle));
         EXPECT_TRUE(fs::equivalent(fs::path(longest).parent_path(), dir.File("sub")));
@@ -94,8 +92,7 @@ TEST(Platform, TemporaryFileIsNewAndInTheFinalNamesFolder)
 
 TEST(Platform, TemporaryFileTakesTheGivenPermissions)
 {
-    if (!kPosix)
-        GTEST_SKIP() << "POSIX permission bits";
+    BITLOOM_POSIX_ONLY("permission bits");
     CTempDir dir;
     for (int permissions : {0600, 0640, 0666, 0751}) {
         SCOPED_TRACE(permissions);
@@ -134,8 +131,7 @@ TEST(Platform, TruncateAndStatusUseSixtyFourBitLengths)
 
 TEST(Platform, LinksResolveToWhereTheChainEnds)
 {
-    if (!kPosix)
-        GTEST_SKIP() << "symbolic links";
+    BITLOOM_POSIX_ONLY("symbolic links");
     CTempDir dir;
     fs::create_directory(dir.File("a"));
     fs::create_directory(dir.File("b"));

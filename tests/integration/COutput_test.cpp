@@ -7,22 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/Environment.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 
 namespace {
-
-// Skipped where gcc is missing, except in CI, which must not pass without it.
-bool GccAvailable()
-{
-    if (std::system("command -v gcc >/dev/null 2>&1") == 0)
-        return true;
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && *ci != '\0')
-        ADD_FAILURE() << "gcc is not installed";
-    return false;
-}
 
 std::string Picture(int width, int height)
 {
@@ -84,8 +74,8 @@ protected:
 TEST_F(COutput, ArraysHoldTheRawBytes)
 {
     BITLOOM_POSIX_ONLY("gcc run through a POSIX shell");
-    if (!GccAvailable())
-        GTEST_SKIP() << "gcc is not installed";
+    // Skipped where gcc is missing, except in CI, which must not pass without it.
+    REQUIRE_COMMAND("gcc");
     Check("sheet-1.png", {}, {"sheet_1"});
     Check("sheet-1.png", {"-mask=mb", "-ohex"}, {"sheet_1"});
     Check("sheet-1.png", {"-frames=2,1", "-shift=2", "-mask=mmbb", "-label=Walk"},
