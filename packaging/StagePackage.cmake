@@ -47,9 +47,15 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       endif()
     endforeach()
   endif()
-  # Files get 0644 whatever the umask of the build.
+  # Files get 0644 whatever the umask of the build (chmod by command, as
+  # file(CHMOD) needs a newer CMake than the project asks for).
   file(GLOB_RECURSE _files "${_root}/share/*")
-  file(CHMOD ${_files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  if(_files)
+    execute_process(COMMAND chmod 0644 ${_files} RESULT_VARIABLE _status)
+    if(NOT _status EQUAL 0)
+      message(FATAL_ERROR "chmod of the packaged files failed: ${_status}")
+    endif()
+  endif()
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   file(GLOB _programs "${_stage}/${CPACK_BITLOOM_BINDIR}/*.exe")
   if(NOT _programs)
