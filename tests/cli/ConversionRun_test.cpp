@@ -395,6 +395,9 @@ TEST_F(ConversionRun, LabelsAndArrayNamesCarryFrameAndCopyNumbers)
         {{"-label=a", "-frames=2,1", "-shift=2", "-size=4,1", "-otxt"},
          "a_0_0:\ndb 240,0\na_0_1:\ndb 15,0\na_1_0:\ndb 0,0\na_1_1:\ndb 0,0\n"},
         {{"-label=a", "-frames=1,1", "-shift=2", "-size=4,1", "-otxt"}, "a_0:\ndb 240,0\na_1:\ndb 15,0\n"},
+        // Frame k = j * columns + i: a grid of 3 by 2 counts 3 frames to a row.
+        {{"-label=g", "-frames=3,2", "-size=1,1", "-otxt"},
+         "g_0:\ndb 128\ng_1:\ndb 128\ng_2:\ndb 128\ng_3:\ndb 128\ng_4:\ndb 0\ng_5:\ndb 0\n"},
         // The label line has no lead text.
         {{"-label=L", "-odb=defb", "-ohex", "-otxt"}, "L:\ndefb $f0,$40\ndefb $81,$00\n"},
         // Without -label= text output has no label lines.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -176,6 +177,52 @@ TEST(ZxWriter, SeveralCopiesFollowEachOther)
     writer.Write(a);
     writer.Write(b);
     EXPECT_EQ("const unsigned char s_1[1] = {\n  128\n};\nconst unsigned char s_1[1] = {\n  1\n};\n", out.str());
+}
+
+// Lines far longer than the writer's usual room: 9000 pixels give 1125
+// positions, so 2250 items a line with -mask=mb. A byte too little room for
+// each item overruns the gathered output once the lines fill it.
+TEST(ZxWriter, LongLinesInEveryValueForm)
+{
+    CZxImage copy(9000, 16);
+    for (int r = 0; r < 16; ++r)
+        for (int i = 0; i < copy.m_bytesPerRow; ++i) {
+            copy.ImageRow(r)[i] = static_cast<std::uint8_t>(i + r);
+            copy.MaskRow(r)[i] = static_cast<std::uint8_t>(255 - i);
+        }
+    copy.m_maskFormat = MaskImageBytes;
+    const struct {
+        const char* lead;
+        bool hex;
+        const char* prefix;
+    } cases[] = {
+        {"db", true, "$"},
+        {"", true, ""},
+        {"\\tdefb\\t", true, "&h"},
+        {"db", false, "$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lead) + " " + c.prefix);
+        copy.SetLeadText(c.lead);
+        copy.SetHexOutput(c.hex, c.prefix);
+        std::string expected;
+        for (int r = 0; r < 16; ++r) {
+            expected += copy.m_leadText;
+            for (int i = 0; i < copy.m_bytesPerRow; ++i) {
+                for (const int value : {255 - i % 256, (i + r) % 256}) {
+                    char item[8];
+                    std::snprintf(item, sizeof item, c.hex ? "%02x" : "%d", value);
+                    expected += (c.hex ? std::string(c.prefix) : std::string()) + item + ",";
+                }
+            }
+            expected.back() = '\n';
+        }
+        std::ostringstream out;
+        CZxWriter writer(out);
+        writer.m_form = EZxForm::Text;
+        writer.Write(copy);
+        EXPECT_EQ(expected, out.str());
+    }
 }
 
 // A 256 by 192 screen: 192 bitmap lines in display-file order, then 24 lines
