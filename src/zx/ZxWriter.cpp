@@ -183,6 +183,7 @@ void CZxWriter::Write(const CZxImage& copy)
     // copies at once), or one by one when every line is flushed. Whatever a
     // failed Write() left gathered is dropped.
     m_used = 0;
+    m_lastSize = 0;
     if (text && !m_label.empty()) {
         Gather(m_label);
         Gather(":\n");
@@ -217,6 +218,7 @@ void CZxWriter::Write(const CZxImage& copy)
 
     // Adds one line of the items gathered in m_items, built whole.
     auto addLine = [&]() {
+        m_lastSize += m_items.size();
         if (!text && !cForm) {
             Gathered(std::copy(m_items.begin(), m_items.end(), Room(m_items.size())));
         } else {
@@ -255,6 +257,45 @@ void CZxWriter::Write(const CZxImage& copy)
         Gather("\n};\n");
     Send();
     if (m_flushLines && (text || cForm))
+        m_out.flush();
+}
+
+void CZxWriter::WriteTable(const SZxTable& table)
+{
+    if (m_form != EZxForm::Text && m_form != EZxForm::C)
+        return;
+    m_used = 0;
+    auto joined = [](const std::vector<std::string>& names) {
+        std::string line;
+        for (const std::string& name : names)
+            line += (line.empty() ? "" : ",") + name;
+        return line;
+    };
+    if (m_form == EZxForm::Text) {
+        Gather(table.name + "_table:\n");
+        for (const std::vector<std::string>& frame : table.frames)
+            Gather("dw " + joined(frame) + "\n");
+        // The colon after each name: Debian's z80asm needs it, pasmo takes it.
+        auto constant = [&](const char* suffix, std::uint64_t value) {
+            Gather(table.name + suffix + ": equ " + std::to_string(value) + "\n");
+        };
+        constant("_FRAMES", table.frames.size());
+        constant("_COPIES", static_cast<std::uint64_t>(table.copies));
+        if (table.sameSizes)
+            constant("_SIZE", table.size);
+        constant("_WIDTH", static_cast<std::uint64_t>(table.width));
+        constant("_HEIGHT", static_cast<std::uint64_t>(table.height));
+    } else {
+        std::size_t entries = 0;
+        for (const std::vector<std::string>& frame : table.frames)
+            entries += frame.size();
+        Gather("const unsigned char * const " + table.name + "_table[" + std::to_string(entries) + "] = {\n");
+        for (std::size_t i = 0; i < table.frames.size(); ++i)
+            Gather("  " + joined(table.frames[i]) + (i + 1 < table.frames.size() ? ",\n" : "\n"));
+        Gather("};\n");
+    }
+    Send();
+    if (m_flushLines)
         m_out.flush();
 }
 

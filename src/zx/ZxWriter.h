@@ -17,6 +17,18 @@ class CZxImage;
 
 enum class EZxForm { Raw, Text, C };
 
+/// The pointer table of a run's copies and their sizes (-table), written
+/// after the last copy; the names are those the copies were written under.
+struct SZxTable {
+    std::string name;                              ///< NAME: the copies' names without their suffixes
+    std::vector<std::vector<std::string>> frames;  ///< per written frame, its copies' names in order
+    int copies = 1;                                ///< copies per frame
+    std::uint64_t size = 0;                        ///< bytes of one copy
+    bool sameSizes = true;                         ///< false: the copies differ in size, no NAME_SIZE
+    int width = 0;                                 ///< bytes per row of a copy
+    int height = 0;                                ///< pixel rows of a copy
+};
+
 class CZxWriter {
 public:
     explicit CZxWriter(std::ostream& out);
@@ -26,6 +38,13 @@ public:
     /// C: before anything), std::invalid_argument for a screen copy that is
     /// not 192 rows high.
     void Write(const CZxImage& copy);
+    /// Text: the line "NAME_table:", a "dw " line of every frame's labels,
+    /// then NAME_FRAMES, NAME_COPIES, NAME_SIZE (when the sizes are the
+    /// same), NAME_WIDTH and NAME_HEIGHT as "equ" lines. C: the table
+    /// alone, an array of pointers to the arrays. Raw output has none.
+    void WriteTable(const SZxTable& table);
+    /// The bytes of the last copy written, as raw output has them.
+    std::uint64_t LastSize() const { return m_lastSize; }
 
     EZxForm m_form = EZxForm::Raw;
     EZxOrder m_order = EZxOrder::Rows;
@@ -56,4 +75,5 @@ private:
     std::unique_ptr<char[]> m_gathered;
     std::size_t m_capacity = 0;
     std::size_t m_used = 0;
+    std::uint64_t m_lastSize = 0;
 };

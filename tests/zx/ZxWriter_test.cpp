@@ -179,6 +179,88 @@ TEST(ZxWriter, SeveralCopiesFollowEachOther)
     EXPECT_EQ("const unsigned char s_1[1] = {\n  128\n};\nconst unsigned char s_1[1] = {\n  1\n};\n", out.str());
 }
 
+// The table lists the names it is given, frame by frame; the constants come
+// after it in text, and go to the header in C.
+TEST(ZxWriter, TableOfTheCopiesAndTheirSizes)
+{
+    SZxTable table;
+    table.name = "walk";
+    table.frames = {{"walk_0_0", "walk_0_1"}, {"walk_1_0", "walk_1_1"}, {"walk_2_0", "walk_2_1"}};
+    table.copies = 2;
+    table.size = 96;
+    table.width = 3;
+    table.height = 16;
+    const struct {
+        EZxForm form;
+        bool sameSizes;
+        const char* text;
+    } cases[] = {
+        {EZxForm::Text, true,
+         "walk_table:\ndw walk_0_0,walk_0_1\ndw walk_1_0,walk_1_1\ndw walk_2_0,walk_2_1\n"
+         "walk_FRAMES: equ 3\nwalk_COPIES: equ 2\nwalk_SIZE: equ 96\nwalk_WIDTH: equ 3\nwalk_HEIGHT: equ 16\n"},
+        {EZxForm::Text, false,
+         "walk_table:\ndw walk_0_0,walk_0_1\ndw walk_1_0,walk_1_1\ndw walk_2_0,walk_2_1\n"
+         "walk_FRAMES: equ 3\nwalk_COPIES: equ 2\nwalk_WIDTH: equ 3\nwalk_HEIGHT: equ 16\n"},
+        {EZxForm::C, true,
+         "const unsigned char * const walk_table[6] = {\n  walk_0_0,walk_0_1,\n  walk_1_0,walk_1_1,\n"
+         "  walk_2_0,walk_2_1\n};\n"},
+        {EZxForm::Raw, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        table.sameSizes = c.sameSizes;
+        std::ostringstream out;
+        CZxWriter writer(out);
+        writer.m_form = c.form;
+        writer.WriteTable(table);
+        EXPECT_EQ(c.text, out.str());
+    }
+
+    // One frame of one copy: the table holds the one name.
+    SZxTable one;
+    one.name = "s";
+    one.frames = {{"s"}};
+    one.size = 2;
+    one.width = 1;
+    one.height = 2;
+    std::ostringstream out;
+    CZxWriter writer(out);
+    writer.m_form = EZxForm::Text;
+    writer.WriteTable(one);
+    EXPECT_EQ("s_table:\ndw s\ns_FRAMES: equ 1\ns_COPIES: equ 1\ns_SIZE: equ 2\ns_WIDTH: equ 1\ns_HEIGHT: equ 2\n",
+              out.str());
+    out.str("");
+    writer.m_form = EZxForm::C;
+    writer.WriteTable(one);
+    EXPECT_EQ("const unsigned char * const s_table[1] = {\n  s\n};\n", out.str());
+}
+
+// What a copy takes in raw bytes, whatever the form it was written in.
+TEST_F(ZxWriterTest, LastSizeIsTheRawByteCount)
+{
+    const struct {
+        EZxOrder order;
+        int format;
+        std::uint64_t size;
+    } cases[] = {
+        {EZxOrder::Rows, ImageOnly, 6},   {EZxOrder::Cols, MaskImageBytes, 12},  {EZxOrder::Rows, ImageMaskLines, 12},
+        {EZxOrder::Cells, ImageOnly, 16}, {EZxOrder::Cells, MaskImageLines, 32},
+    };
+    for (const auto& c : cases) {
+        m_copy.m_maskFormat = c.format;
+        for (const EZxForm form : {EZxForm::Raw, EZxForm::Text, EZxForm::C}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(form)) + " format " + std::to_string(c.format));
+            std::ostringstream out;
+            CZxWriter writer(out);
+            writer.m_form = form;
+            writer.m_order = c.order;
+            writer.Write(m_copy);
+            writer.Write(m_copy);
+            EXPECT_EQ(c.size, writer.LastSize());
+        }
+    }
+}
+
 // Lines far longer than the writer's usual room: 9000 pixels give 1125
 // positions, so 2250 items a line with -mask=mb. A byte too little room for
 // each item overruns the gathered output once the lines fill it.

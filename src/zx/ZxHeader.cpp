@@ -1,0 +1,50 @@
+#include "zx/ZxHeader.h"
+
+#include "common/Platform.h"
+
+CZxHeader::CZxHeader(const std::string& fileName) : m_guard(Guard(fileName)), m_tableEntries(0) {}
+
+std::string CZxHeader::Guard(const std::string& fileName)
+{
+    const std::string::size_type slash = fileName.find_last_of(CPlatform::PathSeparators());
+    std::string guard = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    for (char& c : guard) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        const bool word = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!word)
+            c = '_';
+    }
+    if (guard.empty() || (guard[0] >= '0' && guard[0] <= '9'))
+        guard.insert(0, "_");
+    return guard;
+}
+
+void CZxHeader::AddArray(const std::string& name, std::uint64_t size)
+{
+    m_arrays.emplace_back(name, size);
+}
+
+void CZxHeader::SetTable(const std::string& name, std::size_t entries)
+{
+    m_table = name;
+    m_tableEntries = entries;
+}
+
+void CZxHeader::AddConstant(const std::string& name, std::uint64_t value)
+{
+    m_constants.emplace_back(name, value);
+}
+
+void CZxHeader::Write(std::ostream& out) const
+{
+    std::string text = "#ifndef " + m_guard + "\n#define " + m_guard + "\n";
+    for (const auto& array : m_arrays)
+        text += "extern const unsigned char " + array.first + "[" + std::to_string(array.second) + "];\n";
+    if (!m_table.empty())
+        text += "extern const unsigned char * const " + m_table + "[" + std::to_string(m_tableEntries) + "];\n";
+    for (const auto& constant : m_constants)
+        text += "#define " + constant.first + " " + std::to_string(constant.second) + "\n";
+    text += "#endif\n";
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
