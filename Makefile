@@ -30,7 +30,9 @@ build:
 run: build
 	$(BUILD)/bitloom -ostd -otxt -mask=mb examples/sprite.png
 
+# Without GoogleTest the build has no tests: one line says what to install.
 test: build
+	@if [ -f $(BUILD)/tests-not-built.txt ]; then cat $(BUILD)/tests-not-built.txt; exit 1; fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 install: build

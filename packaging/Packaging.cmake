@@ -2,11 +2,15 @@
 # describes what `make package` builds: a Debian package from a Linux build,
 # a zip from a Windows build (CMake configured with the mingw toolchain).
 
+# README's pictures go beside it, where its links look for them.
+file(GLOB _bitloom_readme_pictures ${PROJECT_SOURCE_DIR}/doc/images/*.png)
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${_bitloom_readme_pictures} DESTINATION doc/images)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${_bitloom_readme_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc/images)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/bitloom.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME bitloom)
 endif()
@@ -61,6 +65,9 @@ else()
   # libpng.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "zlib1g")
+  # The completion script is installed either way; bash reads it only with
+  # bash-completion installed.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

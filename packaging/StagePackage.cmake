@@ -1,9 +1,9 @@
 # Run by CPack on the staged files, before they are packed, to give each
 # package the layout its platform expects.
 #
-# Debian: the licence becomes /usr/share/doc/bitloom/copyright, the changelog
-# and the manual page are compressed (gzip -9n: no name, no time stamp, so
-# the same files give the same package).
+# Debian: the licence becomes /usr/share/doc/bitloom/copyright (and README's
+# link to it follows), the changelog and the manual page are compressed
+# (gzip -9n: no name, no time stamp, so the same files give the same package).
 # Windows zip: the program sits beside its README and licence in the one
 # folder the zip unpacks to, with no Unix manual page or shell completion.
 
@@ -27,6 +27,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
        "The program, its documents and its build files are under the MIT\n"
        "(Expat) licence:\n\n${_licence}")
   file(REMOVE "${_doc}/LICENSE")
+  # README's link to the licence follows it to its Debian name.
+  file(READ "${_doc}/README.md" _readme)
+  string(REPLACE "](LICENSE)" "](copyright)" _readme "${_readme}")
+  file(WRITE "${_doc}/README.md" "${_readme}")
 
   file(COPY "${CPACK_BITLOOM_SOURCE_DIR}/packaging/changelog" DESTINATION "${_doc}")
   file(GLOB _pages "${_root}/${CPACK_BITLOOM_MANDIR}/man*/*")

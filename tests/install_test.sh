@@ -2,6 +2,8 @@
 # Installs the build into a temporary prefix (and again under DESTDIR) and
 # runs the installed program: its banner, a conversion and an error line.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=support/readme_links.sh
+source "$(dirname "$0")/support/readme_links.sh"
 build=$1
 sprite=$2
 dir=$(mktemp -d)
@@ -31,6 +33,10 @@ grep -q 'Bitloom 0\.0\.3' "$dir/prefix/share/man/man1/bitloom.1"
 grep -q '^complete -F _bitloom bitloom' "$dir/prefix/share/bash-completion/completions/bitloom"
 test -f "$dir/prefix/share/doc/bitloom/README.md"
 grep -q 'MIT' "$dir/prefix/share/doc/bitloom/LICENSE"
+if ! broken=$(broken_readme_links "$dir/prefix/share/doc/bitloom/README.md"); then
+  echo "FAILED: the installed README links to what is not installed: $broken"
+  exit 1
+fi
 check "banner" 0 'Bitloom : Tavrin v0.0.3' '' "$exe" -ver
 check "conversion" 0 'db 255,0,255,0' '' "$exe" -ss -ostd -otxt -mask=mb "$sprite"
 check "missing input" 2 '' "Error accessing file \"$dir/missing.png\"" "$exe" -ss "$dir/missing.png"

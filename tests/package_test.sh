@@ -10,6 +10,8 @@ source=$3
 version=$4
 # shellcheck source-path=SCRIPTDIR source=support/skip.sh
 source "$(dirname "$0")/support/skip.sh"
+# shellcheck source-path=SCRIPTDIR source=support/readme_links.sh
+source "$(dirname "$0")/support/readme_links.sh"
 
 missing=()
 for tool in dpkg dpkg-deb dpkg-shlibdeps lintian gzip readelf; do
@@ -44,6 +46,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Section)" ] || fail "no Section"
 field Maintainer | grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$' || fail "Maintainer is '$(field Maintainer)'"
 field Description | head -1 | grep -q 'ZX Spectrum' || fail "Description is '$(field Description | head -1)'"
+[ "$(field Recommends)" = bash-completion ] || fail "Recommends is '$(field Recommends)', not bash-completion"
 depends=$(field Depends)
 for package in libpng16-16 zlib1g libc6; do
     # Each dependency is one whole name of the list, with or without a version.
@@ -62,6 +65,9 @@ expected=$(sort <<EOF
 -rw-r--r-- root/root ./usr/share/doc/bitloom/README.md
 -rw-r--r-- root/root ./usr/share/doc/bitloom/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/bitloom/copyright
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/bitmap.png
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/mask.png
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/sprite.png
 -rw-r--r-- root/root ./usr/share/man/man1/bitloom.1.gz
 EOF
 )
@@ -95,6 +101,8 @@ tail -c "$(wc -c <"$source/LICENSE")" "$root/usr/share/doc/bitloom/copyright" | 
     fail "copyright does not end with the text of LICENSE"
 cmp -s "$source/packaging/bitloom.bash" "$root/usr/share/bash-completion/completions/bitloom" ||
     fail "the completion is not packaging/bitloom.bash"
+broken=$(broken_readme_links "$root/usr/share/doc/bitloom/README.md") ||
+    fail "the packaged README links to what the package lacks: $broken"
 
 # lintian: no errors (warnings are shown for the log).
 lintian --fail-on error "$deb" >"$dir/lintian.log" 2>&1

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows zip from a Windows build folder, checks that it holds
-# exactly the program, README.md and LICENSE in one folder, unpacks it and
-# runs the unpacked program (through the emulator, such as wine, when one is
-# given after the fixed arguments).
+# exactly the program, README.md, LICENSE and README's pictures in one folder,
+# unpacks it and runs the unpacked program (through the emulator, such as
+# wine, when one is given after the fixed arguments).
 # Exit status 77 (skipped) when the program cannot be run here, unless CI is set.
 set -u
 cpack=$1
@@ -36,9 +36,10 @@ if ! "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$dir/out" >"$dir/cp
 fi
 [ -f "$zip" ] || { ls "$dir/out"; echo "FAIL: no $name.zip"; exit 1; }
 
-# Exactly one folder holding the program and its two documents.
+# Exactly one folder holding the program, its two documents and README's pictures.
 files=$(cd "$dir" && cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort | paste -sd' ')
 expected="$name/LICENSE $name/README.md $name/bitloom.exe"
+expected="$expected $name/doc/images/bitmap.png $name/doc/images/mask.png $name/doc/images/sprite.png"
 [ "$files" = "$expected" ] || fail "the zip holds [$files], expected [$expected]"
 
 mkdir "$dir/unpacked"
