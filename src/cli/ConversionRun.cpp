@@ -16,8 +16,10 @@
 #include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
+#include "zx/ZxHeader.h"
 #include "zx/ZxImage.h"
 #include "zx/ZxPreview.h"
+#include "zx/ZxTape.h"
 #include "zx/ZxWriter.h"
 
 namespace {
@@ -98,6 +100,40 @@ std::string FileDestination(const std::string& name)
     return "file \"" + name + "\"";
 }
 
+// A grid whose frame size comes from the picture leaves the columns and rows
+// that the division by the frame count drops; the user hears of them.
+void WarnOfUnusedPicture(const CZxOptions& options, const CPngImage& png, int width, int height)
+{
+    if (options.m_framesX < 1 || (options.m_sizeX >= 1 && options.m_sizeY >= 1))
+        return;
+    const long long columns = png.GetWidth() - static_cast<long long>(options.m_framesX) * width;
+    const long long rows = png.GetHeight() - static_cast<long long>(options.m_framesY) * height;
+    if (columns != 0 || rows != 0)
+        std::cerr << "Warning: frames of " << width << " by " << height << " leave " << columns << " columns and "
+                  << rows << " rows of the picture unused" << std::endl;
+}
+
+// The tape's load address: -org=, or where the display file starts for a
+// whole screen, else the usual place for code above the BASIC area.
+int TapeOrigin(const CZxOptions& options)
+{
+    if (options.m_org >= 0)
+        return options.m_org;
+    return options.m_order == EZxOrder::Screen ? 16384 : 32768;
+}
+
+// Notes what Write() just wrote under the writer's label, for the table and
+// the header: a copy that starts a frame starts a line of the table.
+void NoteWritten(SZxTable& table, const CZxWriter& writer, const CZxImage& copy, bool startsFrame)
+{
+    if (startsFrame)
+        table.frames.emplace_back();
+    table.frames.back().push_back(writer.m_label);
+    table.size = writer.LastSize();
+    table.width = copy.m_bytesPerRow;
+    table.height = copy.m_height;
+}
+
 }  // namespace
 
 std::string DefaultArrayName(const std::string& inputFile)
@@ -141,6 +177,7 @@ void RunConversion(CZxOptions& options)
         width = options.m_sizeX;
         height = options.m_sizeY;
     }
+    WarnOfUnusedPicture(options, png, width, height);
     if (options.m_order == EZxOrder::Screen && (width != 256 || height != 192)) {
         throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
@@ -157,6 +194,7 @@ void RunConversion(CZxOptions& options)
     const bool frameSuffix = frames > 1;
     const bool copySuffix = options.m_shift > 0;
     const bool withPreview = !options.m_previewFile.empty();
+    const bool withHeader = !options.m_headerFile.empty();
 
     // The output stream is an object of its own on standard output's buffer,
     // so the number formatting the writer sets never reaches std::cout.
@@ -171,6 +209,19 @@ void RunConversion(CZxOptions& options)
     writer.m_hexOutput = options.m_hexOutput;
     writer.m_hexPrefix = options.m_hexPrefix;
     CZxPreview preview;
+    // What was written under which name, for -table and the header.
+    SZxTable table;
+    table.name = baseName;
+    table.copies = options.m_shift > 0 ? options.m_shift : 1;
+    table.sameSizes = !options.m_zx0;  // compressed streams differ in size
+    COutputFile headerFile;
+    CZxHeader header(options.m_headerFile);
+    // A tape takes all the raw bytes first: its header block holds their
+    // length. `tapeSink` is where the tape goes in the end.
+    std::optional<CZxTape> tape;
+    if (form == EZxForm::Tape)
+        tape.emplace(options.m_tapName, TapeOrigin(options));
+    std::streambuf* tapeSink = nullptr;
 
     // The outputs are opened once the first frame is converted, so that a
     // picture that cannot be converted is reported before any output name.
@@ -187,6 +238,12 @@ void RunConversion(CZxOptions& options)
         }
         if (withPreview && !previewFile.Open(options.m_previewFile, false, false))
             throw CFileException(options.m_previewFile);
+        if (withHeader && !headerFile.Open(options.m_headerFile, true, false))
+            throw CFileException(options.m_headerFile);
+        if (tape) {
+            tapeSink = out.rdbuf();
+            out.rdbuf(&*tape);
+        }
         opened = true;
     };
 
@@ -194,6 +251,9 @@ void RunConversion(CZxOptions& options)
         if (named)
             writer.m_label = CopyName(baseName, frameSuffix, k, copySuffix, s);
         writer.Write(copy);
+        NoteWritten(table, writer, copy, s == 0);
+        if (withHeader)
+            header.AddArray(writer.m_label, writer.LastSize());
         if (withPreview)
             preview.Add(copy);
     };
@@ -229,10 +289,26 @@ void RunConversion(CZxOptions& options)
         }
     }
 
+    if (options.m_table)
+        writer.WriteTable(table);
+    if (tape) {
+        out.rdbuf(tapeSink);
+        tape->Write(out);
+    }
     const std::string destination =
         options.m_toStdout ? std::string("standard output") : FileDestination(options.m_outputFile);
     if (!out.flush())
         throw CWriteException(destination);
+    if (withHeader) {
+        if (options.m_table)
+            header.SetTable(baseName + "_table", table.Entries());
+        for (const auto& constant : table.Constants())
+            header.AddConstant(constant.first, constant.second);
+        std::ostream headerOut(headerFile.Buffer());
+        header.Write(headerOut);
+        if (!headerOut.flush())
+            throw CWriteException(FileDestination(options.m_headerFile));
+    }
     if (withPreview) {
         std::ostream previewOut(previewFile.Buffer());
         try {
@@ -244,14 +320,18 @@ void RunConversion(CZxOptions& options)
             throw CWriteException(FileDestination(options.m_previewFile));
     }
 
-    // Both outputs are finished before either is put in place, so a failure
-    // of one leaves the other as it was.
+    // All outputs are finished before any is put in place, so a failure of
+    // one leaves the others as they were.
     if (!options.m_toStdout && !file.Finish())
         throw CWriteException(destination);
     if (withPreview && !previewFile.Finish())
         throw CWriteException(FileDestination(options.m_previewFile));
+    if (withHeader && !headerFile.Finish())
+        throw CWriteException(FileDestination(options.m_headerFile));
     if (!options.m_toStdout && !file.Commit())
         throw CWriteException(destination);
     if (withPreview && !previewFile.Commit())
         throw CWriteException(FileDestination(options.m_previewFile));
+    if (withHeader && !headerFile.Commit())
+        throw CWriteException(FileDestination(options.m_headerFile));
 }

@@ -15,6 +15,7 @@
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxTape.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ int RunReportingFailures(const std::function<void()>& conversion)
         std::cerr << "Error in output image dimensions: " << e.what() << std::endl;
     } catch (const CZxImage::CExUnknownMask& e) {
         std::cerr << "Error - unknown mask: " << e.what() << std::endl;
+    } catch (const CZxTape::CExTooLarge& e) {
+        std::cerr << "Error in output size: " << e.what() << std::endl;
     } catch (const CWriteException& e) {
         std::cerr << "Error writing " << e.what() << std::endl;
     } catch (const std::bad_alloc& e) {

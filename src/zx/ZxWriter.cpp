@@ -361,6 +361,25 @@ void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
         m_out->flush();
 }
 
+std::size_t SZxTable::Entries() const
+{
+    std::size_t entries = 0;
+    for (const std::vector<std::string>& frame : frames)
+        entries += frame.size();
+    return entries;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> SZxTable::Constants() const
+{
+    std::vector<std::pair<std::string, std::uint64_t>> constants = {
+        {name + "_FRAMES", frames.size()}, {name + "_COPIES", static_cast<std::uint64_t>(copies)}};
+    if (sameSizes)
+        constants.emplace_back(name + "_SIZE", size);
+    constants.emplace_back(name + "_WIDTH", static_cast<std::uint64_t>(width));
+    constants.emplace_back(name + "_HEIGHT", static_cast<std::uint64_t>(height));
+    return constants;
+}
+
 void CZxWriter::WriteTable(const SZxTable& table)
 {
     if (m_form != EZxForm::Text && m_form != EZxForm::C)
@@ -377,20 +396,10 @@ void CZxWriter::WriteTable(const SZxTable& table)
         for (const std::vector<std::string>& frame : table.frames)
             Gather("dw " + joined(frame) + "\n");
         // The colon after each name: Debian's z80asm needs it, pasmo takes it.
-        auto constant = [&](const char* suffix, std::uint64_t value) {
-            Gather(table.name + suffix + ": equ " + std::to_string(value) + "\n");
-        };
-        constant("_FRAMES", table.frames.size());
-        constant("_COPIES", static_cast<std::uint64_t>(table.copies));
-        if (table.sameSizes)
-            constant("_SIZE", table.size);
-        constant("_WIDTH", static_cast<std::uint64_t>(table.width));
-        constant("_HEIGHT", static_cast<std::uint64_t>(table.height));
+        for (const auto& constant : table.Constants())
+            Gather(constant.first + ": equ " + std::to_string(constant.second) + "\n");
     } else {
-        std::size_t entries = 0;
-        for (const std::vector<std::string>& frame : table.frames)
-            entries += frame.size();
-        Gather("const unsigned char * const " + table.name + "_table[" + std::to_string(entries) + "] = {\n");
+        Gather("const unsigned char * const " + table.name + "_table[" + std::to_string(table.Entries()) + "] = {\n");
         for (std::size_t i = 0; i < table.frames.size(); ++i)
             Gather("  " + joined(table.frames[i]) + (i + 1 < table.frames.size() ? ",\n" : "\n"));
         Gather("};\n");

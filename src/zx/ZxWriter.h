@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zx/ZxLineOrder.h"
@@ -28,6 +29,13 @@ struct SZxTable {
     bool sameSizes = true;                         ///< false: the copies differ in size, no NAME_SIZE
     int width = 0;                                 ///< bytes per row of a copy
     int height = 0;                                ///< pixel rows of a copy
+
+    /// The names of all copies, frame after frame.
+    std::size_t Entries() const;
+    /// The sizes as named constants, in their order: NAME_FRAMES,
+    /// NAME_COPIES, NAME_SIZE (when the sizes are the same), NAME_WIDTH,
+    /// NAME_HEIGHT.
+    std::vector<std::pair<std::string, std::uint64_t>> Constants() const;
 };
 
 class CZxWriter {

@@ -272,6 +272,7 @@ TEST_F(ConversionRun, RegionTooLargeForMemoryIsReported)
 struct SRunCase {
     std::vector<std::string> args;
     std::string expected;
+    std::string err = "";  ///< standard error of a run that succeeds
 };
 
 std::string Trace(const std::vector<std::string>& args)
@@ -291,7 +292,9 @@ TEST_F(ConversionRun, FramesAreWalkedRowByRowFromTheOrigin)
         // Two frames of 5 by 2: columns 0-4, then 5-9.
         {{"-frames=2,1", "-mask=bm", "-otxt"}, "db 240,15\ndb 128,7\ndb 8,231\ndb 32,31\n"},
         // The frame size is picture / count, rounded down: 3 by 2, column 9 unused.
-        {{"-frames=3,1", "-mask=bm"}, Bytes({0xE0, 0x1F, 0x80, 0x1F, 0x80, 0x7F, 0x00, 0x1F, 0x00, 0xDF, 0x40, 0x3F})},
+        {{"-frames=3,1", "-mask=bm"},
+         Bytes({0xE0, 0x1F, 0x80, 0x1F, 0x80, 0x7F, 0x00, 0x1F, 0x00, 0xDF, 0x40, 0x3F}),
+         "Warning: frames of 3 by 2 leave 1 columns and 0 rows of the picture unused\n"},
         // Two frames down: rows 0 and 1 of the whole width.
         {{"-frames=1,2", "-mask=bm", "-otxt"}, "db 240,15,64,63\ndb 129,0,0,255\n"},
         // -size= gives the frame size; frames past the picture are opaque black.
@@ -325,7 +328,7 @@ TEST_F(ConversionRun, FramesAreWalkedRowByRowFromTheOrigin)
         args.insert(args.end(), {"in.png", "out.dat"});
         SRunResult r = Run(args);
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ("", r.err);
+        EXPECT_EQ(c.err, r.err);
         EXPECT_EQ(c.expected, TextOutput(c.args) ? TextOut("out.dat") : Out("out.dat"));
     }
 }
@@ -333,8 +336,12 @@ TEST_F(ConversionRun, FramesAreWalkedRowByRowFromTheOrigin)
 TEST_F(ConversionRun, FramesThatComeOutEmptyAreABadSize)
 {
     const std::vector<SRunCase> cases = {
-        {{"-frames=11,1"}, "Error in output image dimensions: (0,2)\n"},
-        {{"-frames=1,3"}, "Error in output image dimensions: (10,0)\n"},
+        {{"-frames=11,1"},
+         "Warning: frames of 0 by 2 leave 10 columns and 0 rows of the picture unused\n"
+         "Error in output image dimensions: (0,2)\n"},
+        {{"-frames=1,3"},
+         "Warning: frames of 10 by 0 leave 0 columns and 2 rows of the picture unused\n"
+         "Error in output image dimensions: (10,0)\n"},
         {{"-order=screen"}, "Error in output image dimensions: (10,2) is not (256,192)\n"},
         {{"-order=screen", "-size=256,191"}, "Error in output image dimensions: (256,191) is not (256,192)\n"},
     };
@@ -347,6 +354,246 @@ TEST_F(ConversionRun, FramesThatComeOutEmptyAreABadSize)
         EXPECT_EQ(c.expected, r.err);
         EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
     }
+}
+
+// A grid whose frame size comes from the picture and does not divide it: one
+// warning line as soon as the frame size is known, and the run goes on.
+TEST_F(ConversionRun, GridThatDoesNotDivideThePictureIsWarnedOf)
+{
+    const std::string none;
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"-frames=3,2"}, 0, "Warning: frames of 3 by 1 leave 1 columns and 0 rows of the picture unused\n"},
+        {{"-frames=4,1"}, 0, "Warning: frames of 2 by 2 leave 2 columns and 0 rows of the picture unused\n"},
+        {{"-frames=1,1"}, 0, none},
+        {{"-frames=5,2"}, 0, none},
+        // A -size= pair sets the frame size: nothing of the picture is meant.
+        {{"-frames=3,1", "-size=3,2"}, 0, none},
+        // Values below 1 are no pair: the size comes from the picture again.
+        {{"-frames=3,1", "-size=0,2"},
+         0,
+         "Warning: frames of 3 by 2 leave 1 columns and 0 rows of the picture unused\n"},
+        // Before a later error line.
+        {{"-frames=3,1", "in.png", "nodir/out.bin"},
+         2,
+         "Warning: frames of 3 by 2 leave 1 columns and 0 rows of the picture unused\n"
+         "Error accessing file \"nodir/out.bin\"\n"},
+        {{"-frames=1,1", "in.png", "nodir/out.bin"}, 2, "Error accessing file \"nodir/out.bin\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        if (c.args.size() < 3)
+            args.push_back("in.png");
+        SRunResult r = Run(args);
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.err, r.err);
+    }
+    // The 7 by 3 picture in a grid of 2 by 2: frames of 3 by 1.
+    WriteFileBytes(m_dir.File("odd.png"), EncodePng(MakeRgba(7, 3, std::vector<std::uint8_t>(7 * 3 * 4, 255))));
+    SRunResult r = Run({"-frames=2,2", "-mask=mb", "-ostd", "-otxt", "odd.png"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Warning: frames of 3 by 1 leave 1 columns and 1 rows of the picture unused\n", r.err);
+    EXPECT_EQ("db 31,224\ndb 31,224\ndb 31,224\ndb 31,224\n", r.OutText());
+}
+
+// The blocks of a tape file: each a 2-byte length, low byte first, then
+// that many bytes. A length that runs past the end fails the test.
+std::vector<std::string> TapeBlocks(const std::string& tape)
+{
+    std::vector<std::string> blocks;
+    std::size_t at = 0;
+    while (at < tape.size()) {
+        if (at + 2 > tape.size()) {
+            ADD_FAILURE() << "a block length cut short at " << at;
+            break;
+        }
+        const std::size_t length =
+            static_cast<unsigned char>(tape[at]) + 256u * static_cast<unsigned char>(tape[at + 1]);
+        if (at + 2 + length > tape.size()) {
+            ADD_FAILURE() << "a block of " << length << " bytes at " << at << " runs past the end";
+            break;
+        }
+        blocks.push_back(tape.substr(at + 2, length));
+        at += 2 + length;
+    }
+    return blocks;
+}
+
+unsigned Word(const std::string& bytes, std::size_t at)
+{
+    return static_cast<unsigned char>(bytes[at]) + 256u * static_cast<unsigned char>(bytes[at + 1]);
+}
+
+// True when the XOR of all the block's bytes, its checksum included, is 0.
+bool ChecksumHolds(const std::string& block)
+{
+    unsigned char x = 0;
+    for (const char c : block)
+        x ^= static_cast<unsigned char>(c);
+    return x == 0;
+}
+
+// The tape holds exactly the raw output: a CODE header naming it, its length
+// and load address, and the bytes of -obin in the data block.
+TEST_F(ConversionRun, TapeIsOneCodeBlockOfTheRawOutput)
+{
+    std::vector<std::uint8_t> rgba(256 * 192 * 4, 0);
+    for (std::size_t i = 0; i < rgba.size(); i += 12)
+        rgba[i] = rgba[i + 1] = rgba[i + 3] = 255;
+    WriteFileBytes(m_dir.File("screen.png"), EncodePng(MakeRgba(256, 192, rgba)));
+    const struct {
+        std::vector<std::string> args;  // without -otap= and -org=
+        std::vector<std::string> tap;   // put before them
+        std::string name;               // as the header holds it
+        unsigned origin;
+    } cases[] = {
+        {{"in.png"}, {"-otap=in"}, "in        ", 32768},
+        {{"-mask=mb", "-frames=2,1", "-shift=2", "in.png"}, {"-otap=Walk Cycle"}, "Walk Cycle", 32768},
+        {{"-order=cols", "in.png"}, {"-otap=~ !|"}, "~ !|      ", 32768},
+        {{"-order=cells", "in.png"}, {"-otap=x", "-org=0"}, "x         ", 0},
+        {{"-mask=b", "in.png"}, {"-otap=x", "-org=65535"}, "x         ", 65535},
+        {{"-order=screen", "-attr=56", "screen.png"}, {"-otap=title"}, "title     ", 16384},
+        {{"-order=screen", "screen.png"}, {"-org=24576", "-otap=title"}, "title     ", 24576},
+        // The last output form wins.
+        {{"in.png"}, {"-otxt", "-oc", "-otap=t"}, "t         ", 32768},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.tap) + Trace(c.args));
+        std::vector<std::string> bin = c.args;
+        bin.insert(bin.begin(), "-obin");
+        bin.push_back("out.bin");
+        ASSERT_EQ(0, Run(bin).status);
+        const std::string raw = Out("out.bin");
+
+        std::vector<std::string> tap = c.tap;
+        tap.insert(tap.end(), c.args.begin(), c.args.end());
+        tap.push_back("out.tap");
+        SRunResult r = Run(tap);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+
+        const std::vector<std::string> blocks = TapeBlocks(Out("out.tap"));
+        ASSERT_EQ(2u, blocks.size());
+        const std::string& header = blocks[0];
+        ASSERT_EQ(19u, header.size());
+        EXPECT_EQ('\x00', header[0]) << "header flag";
+        EXPECT_EQ('\x03', header[1]) << "CODE";
+        EXPECT_EQ(c.name, header.substr(2, 10));
+        EXPECT_EQ(raw.size(), Word(header, 12));
+        EXPECT_EQ(c.origin, Word(header, 14));
+        EXPECT_EQ(32768u, Word(header, 16));
+        EXPECT_TRUE(ChecksumHolds(header));
+        const std::string& data = blocks[1];
+        ASSERT_EQ(raw.size() + 2, data.size());
+        EXPECT_EQ('\xFF', data[0]) << "data flag";
+        EXPECT_EQ(raw, data.substr(1, raw.size()));
+        EXPECT_TRUE(ChecksumHolds(data));
+    }
+}
+
+// 65,533 bytes are the most one block holds; one more fails the run, and
+// nothing is written: no new file, an old one unchanged, no appended blocks,
+// nothing on standard output.
+TEST_F(ConversionRun, OutputTooLargeForATapeBlockIsRefused)
+{
+    SRunResult r = Run({"-otap=big", "-size=8,65533", "in.png", "big.tap"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::vector<std::string> blocks = TapeBlocks(Out("big.tap"));
+    ASSERT_EQ(2u, blocks.size());
+    EXPECT_EQ(65533u, Word(blocks[0], 12));
+    EXPECT_EQ(65535u, blocks[1].size());
+
+    const std::string old = Out("big.tap");
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"in.png", "new.tap"}, {"in.png", "big.tap"}, {"-oapp", "in.png", "big.tap"}}) {
+        SCOPED_TRACE(Trace(extra));
+        std::vector<std::string> args = {"-otap=big", "-size=8,65534"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        r = Run(args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("Error in output size: 65534 bytes do not fit one tape block\n", r.err);
+        EXPECT_FALSE(FileExists(m_dir.File("new.tap")));
+        EXPECT_EQ(old, Out("big.tap"));
+    }
+    r = Run({"-otap=big", "-ostd", "-size=1000,600", "-mask=bm", "in.png"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error in output size: 150000 bytes do not fit one tape block\n", r.err);
+    EXPECT_EQ("", r.out);
+}
+
+// A tape is a list of blocks: -oapp adds the next two.
+TEST_F(ConversionRun, AppendedTapeHoldsBothCodeBlocks)
+{
+    ASSERT_EQ(0, Run({"-otap=first", "in.png", "two.tap"}).status);
+    const std::string first = Out("two.tap");
+    ASSERT_EQ(0, Run({"-otap=second", "-oapp", "-org=40000", "-mask=m", "in.png", "two.tap"}).status);
+    const std::string both = Out("two.tap");
+    ASSERT_EQ(first, both.substr(0, first.size()));
+    const std::vector<std::string> blocks = TapeBlocks(both);
+    ASSERT_EQ(4u, blocks.size());
+    EXPECT_EQ("second    ", blocks[2].substr(2, 10));
+    EXPECT_EQ(40000u, Word(blocks[2], 14));
+    EXPECT_EQ(Bytes({0xFF, 0x0F, 0x3F, 0x00, 0xFF, 0x30}), blocks[3]);
+}
+
+// -oh=: the header declares what the C output defines, and its sizes.
+TEST_F(ConversionRun, HeaderDeclaresWhatTheCOutputDefines)
+{
+    const std::vector<SRunCase> headers = {
+        {{"-table", "-frames=2,1", "-shift=2", "-size=8,1", "-oh=sub/in-1.h"},
+         "#ifndef IN_1_H\n#define IN_1_H\n"
+         "extern const unsigned char in_0_0[2];\nextern const unsigned char in_0_1[2];\n"
+         "extern const unsigned char in_1_0[2];\nextern const unsigned char in_1_1[2];\n"
+         "extern const unsigned char * const in_table[4];\n"
+         "#define in_FRAMES 2\n#define in_COPIES 2\n#define in_SIZE 2\n#define in_WIDTH 2\n#define in_HEIGHT 1\n"
+         "#endif\n"},
+        // Without -table no table; the sizes are there all the same.
+        {{"-label=Pic", "-mask=mmbb", "-oh=sub/in-1.h"},
+         "#ifndef IN_1_H\n#define IN_1_H\nextern const unsigned char Pic[8];\n"
+         "#define Pic_FRAMES 1\n#define Pic_COPIES 1\n#define Pic_SIZE 8\n#define Pic_WIDTH 2\n#define Pic_HEIGHT 2\n"
+         "#endif\n"},
+    };
+    std::filesystem::create_directory(m_dir.File("sub"));
+    for (const auto& c : headers) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-oc", "in.png", "out.c"});
+        SRunResult r = Run(args);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.expected, TextOut("sub/in-1.h"));
+    }
+}
+
+// The header is put in place with the output, or neither is.
+TEST_F(ConversionRun, OutputAndHeaderChangeTogetherOrNotAtAll)
+{
+    BITLOOM_POSIX_ONLY("ulimit -f");
+    WriteFileBytes(m_dir.File("big.png"), EncodePng(MakeRgba(256, 64, std::vector<std::uint8_t>(256 * 64 * 4, 255))));
+    auto reset = [&] {
+        WriteFileBytes(m_dir.File("out.c"), "old output");
+        WriteFileBytes(m_dir.File("out.h"), "old header");
+    };
+    reset();
+    SRunResult r = Run({"-oc", "-oh=nodir/out.h", "in.png", "out.c"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error accessing file \"nodir/out.h\"\n", r.err);
+    EXPECT_EQ("old output", Out("out.c"));
+
+    // The C output of 2048 values does not fit 512 bytes.
+    r = Run({"-oc", "-oh=out.h", "big.png", "out.c"}, "trap '' XFSZ; ulimit -f 1;");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error writing file \"out.c\"\n", r.err);
+    EXPECT_EQ("old output", Out("out.c"));
+    EXPECT_EQ("old header", Out("out.h"));
+
+    r = Run({"-oc", "-oh=out.h", "in.png", "out.c"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("const unsigned char in[4] = {\n  240,64,\n  129,0\n};\n", TextOut("out.c"));
+    EXPECT_EQ(0u, TextOut("out.h").find("#ifndef OUT_H\n#define OUT_H\nextern const unsigned char in[4];\n"));
 }
 
 TEST_F(ConversionRun, ScreenSizeIsCheckedBeforeMemoryIsTaken)
@@ -411,6 +658,24 @@ TEST_F(ConversionRun, LabelsAndArrayNamesCarryFrameAndCopyNumbers)
          "const unsigned char in_1[4] = {\n  8,231,\n  32,31\n};\n"},
         {{"-otxt", "-oc", "-ohex=$", "-odb=dw", "-size=8,1", "-shift=2"},
          "const unsigned char in_0[2] = {\n  0xf0,0x00\n};\nconst unsigned char in_1[2] = {\n  0x0f,0x00\n};\n"},
+        // -table: after the copies, their names frame by frame, and in text
+        // the sizes.
+        {{"-otxt", "-label=w", "-table", "-frames=2,1", "-mask=bm"},
+         "w_0:\ndb 240,15\ndb 128,7\nw_1:\ndb 8,231\ndb 32,31\n"
+         "w_table:\ndw w_0\ndw w_1\n"
+         "w_FRAMES: equ 2\nw_COPIES: equ 1\nw_SIZE: equ 4\nw_WIDTH: equ 1\nw_HEIGHT: equ 2\n"},
+        // The cells' padding rows count in the size, not in the height.
+        {{"-otxt", "-label=c", "-table", "-order=cells", "-size=8,1"},
+         "c:\ndb 240,0,0,0,0,0,0,0\n"
+         "c_table:\ndw c\nc_FRAMES: equ 1\nc_COPIES: equ 1\nc_SIZE: equ 8\nc_WIDTH: equ 1\nc_HEIGHT: equ 1\n"},
+        {{"-otxt", "-label=s", "-table", "-shift=2", "-size=8,1", "-frames=1,2"},
+         "s_0_0:\ndb 240,0\ns_0_1:\ndb 15,0\ns_1_0:\ndb 129,0\ns_1_1:\ndb 8,16\n"
+         "s_table:\ndw s_0_0,s_0_1\ndw s_1_0,s_1_1\n"
+         "s_FRAMES: equ 2\ns_COPIES: equ 2\ns_SIZE: equ 2\ns_WIDTH: equ 2\ns_HEIGHT: equ 1\n"},
+        {{"-oc", "-table", "-frames=2,1", "-shift=2", "-size=8,1"},
+         "const unsigned char in_0_0[2] = {\n  240,0\n};\nconst unsigned char in_0_1[2] = {\n  15,0\n};\n"
+         "const unsigned char in_1_0[2] = {\n  64,0\n};\nconst unsigned char in_1_1[2] = {\n  4,0\n};\n"
+         "const unsigned char * const in_table[4] = {\n  in_0_0,in_0_1,\n  in_1_0,in_1_1\n};\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Trace(c.args));

@@ -17,6 +17,7 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
+#include "zx/ZxTape.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ TEST(Driver, EveryFailureLeavingTheConversionIsOneLineAndStatusTwo)
         {[] { throw CWriteException("standard output"); }, "Error writing standard output\n"},
         {[] { throw CFileException("a.png"); }, "Error accessing file \"a.png\"\n"},
         {[] { throw std::bad_alloc(); }, "Error allocating image memory: std::bad_alloc\n"},
+        {[] { throw CZxTape::CExTooLarge("65534 bytes do not fit one tape block"); },
+         "Error in output size: 65534 bytes do not fit one tape block\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -296,8 +299,40 @@ TEST(Driver, ClashingArgumentsAreParameterErrors)
          "Error with parameter 2: -table (a table in text needs -label=)\n"},
         {{"-ss", "-oh=x.h", "in.png"}, false, "Error with parameter 2: -oh=x.h (a header needs -oc)\n"},
         {{"-ss", "-org=0", "in.png"}, false, "Error with parameter 2: -org=0 (-org= needs -otap=)\n"},
+        {{"-ss", "-frames=2,1", "-order=screen", "in.png"},
+         false,
+         "Error with parameter 3: -order=screen (-order=screen is one whole screen: no -frames= or -shift=)\n"},
+        {{"-ss", "-otxt", "-label=t", "-obin", "in.png"},
+         false,
+         "Error with parameter 3: -label=t (labels need -otxt or -oc)\n"},
+        {{"-ss", "-preview=p.png", "-map=p.png", "in.png"},
+         false,
+         "Error with parameter 3: -map=p.png (the map needs a file of its own)\n"},
+        {{"-ss", "-oc", "-preview=p.png", "-oh=p.png", "in.png"},
+         false,
+         "Error with parameter 4: -oh=p.png (the header needs a file of its own)\n"},
+        {{"-ss", "-oh=m.txt", "-map=m.txt", "-oc", "in.png"},
+         false,
+         "Error with parameter 3: -map=m.txt (the header needs a file of its own)\n"},
+        {{"-ss", "-oc", "in.png", "out.c", "-oh=./out.c"},
+         false,
+         "Error with parameter 5: -oh=./out.c (the header needs a file of its own)\n"},
+        {{"-ss", "-table", "-otap=t", "in.png"},
+         false,
+         "Error with parameter 2: -table (a table needs -otxt or -oc)\n"},
+        {{"-ss", "-otxt", "-oh=x.h", "in.png"}, false, "Error with parameter 3: -oh=x.h (a header needs -oc)\n"},
+        {{"-ss", "-otap=t", "-org=1", "-obin", "in.png"},
+         false,
+         "Error with parameter 3: -org=1 (-org= needs -otap=)\n"},
         // Values that are rejected on their own keep the line without a reason.
         {{"-ss", "in.png", "-org=x"}, false, "Error with parameter 3: -org=x\n"},
+        {{"-ss", "in.png", "-org=65536", "-otap=t"}, false, "Error with parameter 3: -org=65536\n"},
+        {{"-ss", "in.png", "-otap=elevenchars"}, false, "Error with parameter 3: -otap=elevenchars\n"},
+        {{"-ss", "in.png", "-otap="}, false, "Error with parameter 3: -otap=\n"},
+        {{"-ss", "in.png", "-oh=", "-oc"}, false, "Error with parameter 3: -oh=\n"},
+        {{"-ss", "in.png", "-table=1"}, false, "Error with parameter 3: -table=1\n"},
+        {{"-ss", "-colour", "in.png", "-paper=8"}, false, "Error with parameter 4: -paper=8\n"},
+        {{"-ss", "in.png", "-frob"}, false, "Error with parameter 3: -frob\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

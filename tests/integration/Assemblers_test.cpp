@@ -89,16 +89,22 @@ protected:
         binary.insert(binary.end(), {"-ss", "-obin", picture, "out.bin"});
         ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
         ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
-        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
-                                    assembler.command("out.asm", "asm.bin") + " >asm.log 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str()))
-            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
+        ASSERT_NO_FATAL_FAILURE(Assemble(assembler));
         std::string expected = ReadFileBytes(m_dir.File("out.bin"));
         if (assembler.wrapsAt64KiB && expected.size() > 0x10000) {
             ASSERT_LE(expected.size(), 0x20000u);
             expected = expected.substr(0x10000) + expected.substr(expected.size() - 0x10000, 0x20000 - expected.size());
         }
         EXPECT_EQ(expected, ReadFileBytes(m_dir.File("asm.bin")));
+    }
+
+    // Assembles out.asm into asm.bin.
+    void Assemble(const SAssembler& assembler)
+    {
+        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
+                                    assembler.command("out.asm", "asm.bin") + " >asm.log 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str()))
+            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
     }
 
     CTempDir m_dir;
@@ -162,6 +168,56 @@ TEST_P(Assemblers, ScreenOrderWithAttributes)
 TEST_P(Assemblers, OutputPast64KiB)
 {
     Check(GetParam(), "tall.png", {});
+}
+
+// -table: the assembled table holds the copies' addresses, one word each in
+// writing order, after the copies' bytes; the constants assemble to what the
+// sizes are (read back here by lines that store them).
+TEST_P(Assemblers, TableHoldsTheCopiesAddresses)
+{
+    const SAssembler& a = GetParam();
+    const struct {
+        std::vector<std::string> switches;
+        std::string picture;
+        unsigned frames, copies, width, height;
+    } cases[] = {
+        {{"-frames=3,1", "-mask=mb"}, "sheet.png", 3, 1, 2, 13},
+        {{"-frames=2,2", "-shift=4", "-mask=mmbb", "-ohex", "-odb=defb"}, "sheet.png", 4, 4, 3, 6},
+        {{"-order=cells", "-frames=2,1", "-shift=2"}, "sheet.png", 2, 2, 3, 13},
+        {{}, "small.png", 1, 1, 3, 5},
+    };
+    for (const auto& c : cases) {
+        std::string trace = a.name + std::string(" ") + c.picture;
+        for (const std::string& s : c.switches)
+            trace += " " + s;
+        SCOPED_TRACE(trace);
+        std::vector<std::string> text = c.switches;
+        text.insert(text.end(), {"-ss", "-otxt", "-label=Spr", "-table", c.picture, "out.asm"});
+        std::vector<std::string> binary = c.switches;
+        binary.insert(binary.end(), {"-ss", "-obin", c.picture, "out.bin"});
+        ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
+        ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
+        const std::string copies = ReadFileBytes(m_dir.File("out.bin"));
+        const unsigned count = c.frames * c.copies;
+        ASSERT_EQ(0u, copies.size() % count);
+        const unsigned size = static_cast<unsigned>(copies.size()) / count;
+
+        // At 32768, as a program would load it.
+        WriteFileBytes(m_dir.File("out.asm"), "org 32768\n" + ReadFileBytes(m_dir.File("out.asm")) +
+                                                  "db Spr_FRAMES,Spr_COPIES,Spr_WIDTH,Spr_HEIGHT\ndw Spr_SIZE\n");
+        ASSERT_NO_FATAL_FAILURE(Assemble(a));
+        std::string expected = copies;
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned address = 32768 + i * size;
+            expected += static_cast<char>(address & 0xFF);
+            expected += static_cast<char>(address >> 8);
+        }
+        for (const unsigned value : {c.frames, c.copies, c.width, c.height})
+            expected += static_cast<char>(value);
+        expected += static_cast<char>(size & 0xFF);
+        expected += static_cast<char>(size >> 8);
+        EXPECT_EQ(expected, ReadFileBytes(m_dir.File("asm.bin")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Assemblers, ::testing::ValuesIn(kAssemblers),

@@ -87,4 +87,75 @@ TEST_F(COutput, ArraysHoldTheRawBytes)
     Check("screen.png", {"-order=screen", "-attr=7", "-mask=bbmm", "-label=scr"}, {"scr"});
 }
 
+// A program of two C files that both include the -oh= header, linked with
+// the compiled -oc file: the header's declarations match the definitions
+// (the C file compiles with the header included first), the table reaches
+// every copy, and the constants are the sizes.
+TEST_F(COutput, HeaderServesTwoSourceFiles)
+{
+    BITLOOM_POSIX_ONLY("gcc run through a POSIX shell");
+    REQUIRE_COMMAND("gcc");
+    const struct {
+        std::vector<std::string> switches;
+        std::string name;  // NAME of the constants and the table
+        std::string constants;
+    } cases[] = {
+        {{"-frames=2,1", "-shift=2", "-mask=mmbb", "-label=Walk"}, "Walk", "2 2 78 3 13"},
+        {{"-order=cells", "-frames=3,1", "-mask=bm", "-ohex"}, "sheet_1", "3 1 64 2 13"},
+        {{"-mask=mb", "-frames=1,1"}, "sheet_1", "1 1 104 4 13"},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& s : c.switches)
+            trace += " " + s;
+        SCOPED_TRACE(trace);
+        std::vector<std::string> args = c.switches;
+        args.insert(args.end(), {"-ss", "-oc", "-table", "-oh=gfx.h", "sheet-1.png", "gfx.c"});
+        std::vector<std::string> raw;
+        for (const std::string& s : c.switches) {
+            if (s.compare(0, 7, "-label=") != 0)
+                raw.push_back(s);
+        }
+        raw.insert(raw.end(), {"-ss", "-obin", "sheet-1.png", "out.bin"});
+        ASSERT_EQ(0, RunBitloom(args, m_dir.Path()).status);
+        ASSERT_EQ(0, RunBitloom(raw, m_dir.Path()).status);
+
+        const std::string& n = c.name;
+        // b.c reaches the copies through the table alone.
+        WriteFileBytes(m_dir.File("b.c"),
+                       "#include <stdio.h>\n#include \"gfx.h\"\n#include \"gfx.h\"\n"
+                       "void write_all(FILE* out)\n{\n"
+                       "    unsigned i;\n"
+                       "    for (i = 0; i < " +
+                           n + "_FRAMES * " + n +
+                           "_COPIES; ++i)\n"
+                           "        fwrite(" +
+                           n + "_table[i], 1, " + n + "_SIZE, out);\n}\n");
+        WriteFileBytes(m_dir.File("a.c"),
+                       "#include <stdio.h>\n#include \"gfx.h\"\n"
+                       "void write_all(FILE* out);\n"
+                       "int main(void)\n{\n"
+                       "    FILE* out = fopen(\"c.bin\", \"wb\");\n"
+                       "    if (!out)\n        return 1;\n"
+                       "    write_all(out);\n"
+                       "    if (fclose(out) != 0)\n        return 1;\n"
+                       "    printf(\"%d %d %d %d %d\", " +
+                           n + "_FRAMES, " + n + "_COPIES, " + n + "_SIZE, " + n + "_WIDTH, " + n +
+                           "_HEIGHT);\n"
+                           "    return sizeof " +
+                           n + "_table / sizeof " + n + "_table[0] == " + n + "_FRAMES * " + n +
+                           "_COPIES ? 0 : 2;\n}\n");
+
+        const std::string cd = "cd " + ShellQuote(m_dir.Path()) + " && ";
+        const std::string flags = "-Wall -Wextra -Werror -pedantic ";
+        ASSERT_EQ(0, std::system((cd + "gcc -c " + flags + "-include gfx.h gfx.c -o gfx.o >cc.log 2>&1").c_str()))
+            << ReadFileBytes(m_dir.File("cc.log")) << ReadFileBytes(m_dir.File("gfx.h"));
+        ASSERT_EQ(0, std::system((cd + "gcc " + flags + "a.c b.c gfx.o -o prog >cc.log 2>&1").c_str()))
+            << ReadFileBytes(m_dir.File("cc.log")) << ReadFileBytes(m_dir.File("gfx.h"));
+        ASSERT_EQ(0, std::system((cd + "./prog >constants.txt").c_str()));
+        EXPECT_EQ(c.constants, ReadFileBytes(m_dir.File("constants.txt")));
+        EXPECT_EQ(ReadFileBytes(m_dir.File("out.bin")), ReadFileBytes(m_dir.File("c.bin")));
+    }
+}
+
 }  // namespace
