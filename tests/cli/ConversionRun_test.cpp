@@ -376,6 +376,9 @@ TEST_F(ConversionRun, GridThatDoesNotDivideThePictureIsWarnedOf)
         {{"-frames=3,1", "-size=0,2"},
          0,
          "Warning: frames of 3 by 2 leave 1 columns and 0 rows of the picture unused\n"},
+        {{"-frames=3,1", "-size=3,0"},
+         0,
+         "Warning: frames of 3 by 2 leave 1 columns and 0 rows of the picture unused\n"},
         // Before a later error line.
         {{"-frames=3,1", "in.png", "nodir/out.bin"},
          2,
@@ -398,6 +401,10 @@ TEST_F(ConversionRun, GridThatDoesNotDivideThePictureIsWarnedOf)
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("Warning: frames of 3 by 1 leave 1 columns and 1 rows of the picture unused\n", r.err);
     EXPECT_EQ("db 31,224\ndb 31,224\ndb 31,224\ndb 31,224\n", r.OutText());
+    // Rows alone left over: frames of 1 by 1.
+    r = Run({"-frames=7,2", "-ostd", "odd.png"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Warning: frames of 1 by 1 leave 0 columns and 1 rows of the picture unused\n", r.err);
 }
 
 // The blocks of a tape file: each a 2-byte length, low byte first, then
@@ -588,6 +595,13 @@ TEST_F(ConversionRun, OutputAndHeaderChangeTogetherOrNotAtAll)
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error writing file \"out.c\"\n", r.err);
     EXPECT_EQ("old output", Out("out.c"));
+    EXPECT_EQ("old header", Out("out.h"));
+
+    // The header of 64 declarations does not fit: the one before it stays.
+    r = Run({"-ostd", "-oc", "-oh=out.h", "-frames=64,1", "-size=8,1", "in.png"}, "trap '' XFSZ; ulimit -f 1;",
+            ">/dev/null");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error writing file \"out.h\"\n", r.err);
     EXPECT_EQ("old header", Out("out.h"));
 
     r = Run({"-oc", "-oh=out.h", "in.png", "out.c"});
