@@ -575,6 +575,27 @@ TEST_F(ConversionRun, HeaderDeclaresWhatTheCOutputDefines)
     }
 }
 
+// Compressed streams differ in size: no NAME_SIZE, in text nor in the
+// header (the streams themselves are not looked at here).
+TEST_F(ConversionRun, CompressedCopiesHaveNoCommonSize)
+{
+    SRunResult r = Run({"-zx0", "-otxt", "-label=z", "-table", "in.png", "out.asm"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string text = TextOut("out.asm");
+    const std::string::size_type table = text.find("z_table:\n");
+    ASSERT_NE(std::string::npos, table) << text;
+    EXPECT_EQ("z_table:\ndw z\nz_FRAMES: equ 1\nz_COPIES: equ 1\nz_WIDTH: equ 2\nz_HEIGHT: equ 2\n",
+              text.substr(table));
+
+    r = Run({"-zx0", "-oc", "-label=z", "-oh=z.h", "in.png", "out.c"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string header = TextOut("z.h");
+    const std::string::size_type defines = header.find("#define z_");
+    ASSERT_NE(std::string::npos, defines) << header;
+    EXPECT_EQ("#define z_FRAMES 1\n#define z_COPIES 1\n#define z_WIDTH 2\n#define z_HEIGHT 2\n#endif\n",
+              header.substr(defines));
+}
+
 // The header is put in place with the output, or neither is.
 TEST_F(ConversionRun, OutputAndHeaderChangeTogetherOrNotAtAll)
 {
