@@ -134,6 +134,21 @@ void NoteWritten(SZxTable& table, const CZxWriter& writer, const CZxImage& copy,
     table.height = copy.m_height;
 }
 
+// The header of -oh=, which holds the arrays already (added as they were
+// written): the table's declaration and the sizes go after them.
+void WriteHeader(CZxHeader& header, const SZxTable& table, bool withTable, std::streambuf* buffer,
+                 const std::string& fileName)
+{
+    if (withTable)
+        header.SetTable(table.name + "_table", table.Entries());
+    for (const auto& constant : table.Constants())
+        header.AddConstant(constant.first, constant.second);
+    std::ostream out(buffer);
+    header.Write(out);
+    if (!out.flush())
+        throw CWriteException(FileDestination(fileName));
+}
+
 }  // namespace
 
 std::string DefaultArrayName(const std::string& inputFile)
@@ -299,16 +314,8 @@ void RunConversion(CZxOptions& options)
         options.m_toStdout ? std::string("standard output") : FileDestination(options.m_outputFile);
     if (!out.flush())
         throw CWriteException(destination);
-    if (withHeader) {
-        if (options.m_table)
-            header.SetTable(baseName + "_table", table.Entries());
-        for (const auto& constant : table.Constants())
-            header.AddConstant(constant.first, constant.second);
-        std::ostream headerOut(headerFile.Buffer());
-        header.Write(headerOut);
-        if (!headerOut.flush())
-            throw CWriteException(FileDestination(options.m_headerFile));
-    }
+    if (withHeader)
+        WriteHeader(header, table, options.m_table, headerFile.Buffer(), options.m_headerFile);
     if (withPreview) {
         std::ostream previewOut(previewFile.Buffer());
         try {
