@@ -218,6 +218,11 @@ void CZxImage::Convert(CRGBAImage& source)
         ConvertRows<false>(*this, source);
 }
 
+void CZxImage::FillAttributes(std::uint8_t value)
+{
+    m_attrs.assign(static_cast<std::size_t>(m_bytesPerRow) * static_cast<std::size_t>(CellRows()), value);
+}
+
 void CZxImage::SetLeadText(std::string text)
 {
     m_leadText = std::move(text);
