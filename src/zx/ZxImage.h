@@ -50,9 +50,11 @@ public:
     /// Throws std::invalid_argument for `pixels` outside 0..7.
     /// The copy has no attribute grid: its cells would straddle the frame's.
     CZxImage Shifted(int pixels) const;
-    /// Stores the line text; "\t" pairs become TABs and a non-empty text that
-    /// does not end in a space or TAB gets one space appended.
+    /// Stores the line text as LeadText() forms it.
     void SetLeadText(std::string text);
+    /// The line text as written: "\t" pairs become TABs and a non-empty text
+    /// that does not end in a space or TAB gets one space appended.
+    static std::string LeadText(std::string text);
     void SetHexOutput(bool hex, std::string prefix);
 
     /// Cell rows of the attribute grid: ceil(m_height / 8).
