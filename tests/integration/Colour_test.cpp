@@ -193,6 +193,12 @@ TEST_F(Colour, ClashErrorWritesNothing)
     EXPECT_EQ(error, r.err);
     EXPECT_EQ("", r.out);
 
+    // One frame: checked before anything goes to standard output.
+    r = Run({"-colour", "-clash=error", "-otxt", "-ostd", "pic.png"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(error, r.err);
+    EXPECT_EQ("", r.out);
+
     WriteFileBytes(m_dir.File("old.bin"), "old");
     r = Run({"-colour", "-clash=error", "-oapp", "pic.png", "old.bin"});
     EXPECT_EQ(2, r.status);
@@ -202,6 +208,21 @@ TEST_F(Colour, ClashErrorWritesNothing)
     r = Run({"-colour", "-clash=error", "-size=8,8", "-otxt", "-ostd", "pic.png"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("db 255\ndb 255\ndb 255\ndb 255\ndb 255\ndb 255\ndb 255\ndb 255\ndb 1\n", r.OutText());
+}
+
+// The warning comes before the data also on standard output, one frame or
+// many: both streams into one here.
+TEST_F(Colour, ClashWarningComesBeforeTheOutput)
+{
+    BITLOOM_POSIX_ONLY("a shell redirection");
+    WriteFileBytes(m_dir.File("pic.png"), Stripes(16, 8));
+    for (const char* frames : {"-frames=1,1", "-frames=2,1"}) {
+        SCOPED_TRACE(frames);
+        const SRunResult r =
+            RunBitloom({"-ss", "-colour", frames, "-otxt", "-ostd", "pic.png"}, m_dir.Path(), "", "2>&1");
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(0u, r.out.find("Warning: colour clash at (0,0) (8,0)\ndb ")) << r.out;
+    }
 }
 
 // The display file of a colour screen. Pixel row y, byte column i holds the

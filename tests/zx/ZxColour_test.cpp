@@ -70,6 +70,15 @@ TEST(ZxColour, NearestColourAtTheLevelBoundaries)
         const CZxColour::SColour colour = CZxColour::Nearest(c.r, c.g, c.b);
         EXPECT_EQ(c.number, colour.number);
         EXPECT_EQ(c.bright, colour.bright);
+        // A cell of 8 such pixels in a row, converted 8 at a time: that one
+        // colour as the ink on black, or black alone (paper 0, ink 7).
+        CRGBAImage source(8, 1);
+        Fill(source, 0, 0, 8, 1, CRGBAPixel{c.r, c.g, c.b, 255});
+        CZxImage zx(8, 1);
+        CZxColour().Convert(zx, source);
+        ASSERT_EQ(1u, zx.m_attrs.size());
+        EXPECT_EQ(c.number == 0 ? 7 : (c.bright ? 64 : 0) + c.number, zx.m_attrs[0]);
+        EXPECT_EQ(c.number == 0 ? 0x00 : 0xFF, zx.ImageRow(0)[0]);
     }
 }
 
@@ -126,7 +135,7 @@ TEST(ZxColour, CellRuleSteps)
 // the normal level it is nearer red ((120-215)^2 + 120^2 = 23425) than black
 // (28800): bit 1; at the bright level nearer black (135^2 + 120^2 = 32625).
 // A cell's other colours go by the nearer of its two; yellow is nearer red
-// than blue, cyan nearer blue than red.
+// than blue, cyan nearer blue than red, and green, as near either, is 0.
 TEST(ZxColour, ThirdColoursGoByTheNearerOfTheTwo)
 {
     CRGBAImage source(24, 8);
@@ -139,7 +148,8 @@ TEST(ZxColour, ThirdColoursGoByTheNearerOfTheTwo)
     Fill(source, 16, 0, 24, 4, kRed);
     Fill(source, 16, 4, 24, 6, kBlue);
     Fill(source, 16, 6, 24, 7, kYellow);
-    Fill(source, 16, 7, 24, 8, kCyan);
+    Fill(source, 16, 7, 20, 8, kCyan);
+    Fill(source, 20, 7, 24, 8, CRGBAPixel{0, 0xD7, 0, 255});  // green: as near red as blue
     CZxImage zx(24, 8);
     CZxColour colour;
     colour.Convert(zx, source);
