@@ -170,7 +170,8 @@ TEST(ZxPreview, CopyWithAGridShowsInkAndPaper)
         copy.ImageRow(r)[1] = static_cast<std::uint8_t>(0x01 ^ 0xFF);  // pixel 15 on
     }
     copy.MaskRow(8)[1] = 0x01;  // pixel (15,8) see-through
-    // Bright, paper blue, ink yellow | paper cyan, ink red | normal white on black | default 56
+    // Bright, paper blue, ink yellow | paper cyan, ink red | normal white on
+    // black | 56: black ink (at (15,8), see-through) on white paper
     copy.m_attrs = {64 + 8 + 6, 40 + 2, 7, 56};
     CZxPreview preview;
     preview.Add(copy);
@@ -181,10 +182,9 @@ TEST(ZxPreview, CopyWithAGridShowsInkAndPaper)
         int x, y;
         int r, g, b, a;
     } cases[] = {
-        {0, 0, 0xFF, 0xFF, 0, 255},     {1, 0, 0, 0, 0xFF, 255}, {15, 7, 0xD7, 0, 0, 255}, {14, 7, 0, 0xD7, 0xD7, 255},
-        {0, 8, 0xD7, 0xD7, 0xD7, 255},  {7, 8, 0, 0, 0, 255},    {15, 8, 0, 0, 0, 0},  // ink of 56 is black, and
-                                                                                       // see-through
-        {14, 8, 0xD7, 0xD7, 0xD7, 255},
+        {0, 0, 0xFF, 0xFF, 0, 255},  {1, 0, 0, 0, 0xFF, 255},        {15, 7, 0xD7, 0, 0, 255},
+        {14, 7, 0, 0xD7, 0xD7, 255}, {0, 8, 0xD7, 0xD7, 0xD7, 255},  {7, 8, 0, 0, 0, 255},
+        {15, 8, 0, 0, 0, 0},         {14, 8, 0xD7, 0xD7, 0xD7, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("x " + std::to_string(c.x) + " y " + std::to_string(c.y));
