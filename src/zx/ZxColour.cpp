@@ -85,18 +85,17 @@ __m128i NearestCodes8(const CRGBAPixel* p, std::uint8_t codes[8])
     __m128i brightNumber = zero;
     const __m128i channels[3] = {b, r, g};
     for (int c = 0; c < 3; ++c) {
+        // The nearer of off and on is (v - level)^2 where on, v^2 where off.
         const __m128i v = channels[c];
-        const __m128i off = _mm_mullo_epi16(v, v);
-        const __m128i dn = _mm_sub_epi16(v, normalLevel);
-        const __m128i db = _mm_sub_epi16(v, brightLevel);
         const __m128i normalOn = _mm_cmpgt_epi16(v, normalHalf);
         const __m128i brightOn = _mm_cmpgt_epi16(v, brightHalf);
-        normal = _mm_add_epi16(
-            normal, _mm_or_si128(_mm_and_si128(normalOn, _mm_mullo_epi16(dn, dn)), _mm_andnot_si128(normalOn, off)));
-        bright = _mm_add_epi16(
-            bright, _mm_or_si128(_mm_and_si128(brightOn, _mm_mullo_epi16(db, db)), _mm_andnot_si128(brightOn, off)));
-        normalNumber = _mm_or_si128(normalNumber, _mm_and_si128(normalOn, _mm_set1_epi16(static_cast<short>(1 << c))));
-        brightNumber = _mm_or_si128(brightNumber, _mm_and_si128(brightOn, _mm_set1_epi16(static_cast<short>(1 << c))));
+        const __m128i dn = _mm_sub_epi16(v, _mm_and_si128(normalOn, normalLevel));
+        const __m128i db = _mm_sub_epi16(v, _mm_and_si128(brightOn, brightLevel));
+        normal = _mm_add_epi16(normal, _mm_mullo_epi16(dn, dn));
+        bright = _mm_add_epi16(bright, _mm_mullo_epi16(db, db));
+        const __m128i bit = _mm_set1_epi16(static_cast<short>(1 << c));
+        normalNumber = _mm_or_si128(normalNumber, _mm_and_si128(normalOn, bit));
+        brightNumber = _mm_or_si128(brightNumber, _mm_and_si128(brightOn, bit));
     }
     // The sums reach 3 * 127^2: compared unsigned, by moving both into the
     // signed range. Normal wins a tie.
