@@ -63,6 +63,13 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
     if (!options.m_previewFile.empty())
         planes =
             SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), SaturatingMul(h, 2 * copyBytesPerRow)));
+    if (options.m_colour || options.m_attr >= 0) {
+        // An attribute grid for the frame and the copy, and the preview's.
+        const std::uint64_t cells = SaturatingMul((h + 7) / 8, copyBytesPerRow);
+        planes = SaturatingAdd(planes, SaturatingMul(2, cells));
+        if (!options.m_previewFile.empty())
+            planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), cells));
+    }
 
     std::uint64_t need = SaturatingAdd(raster, planes);
     if (frames == 1) {

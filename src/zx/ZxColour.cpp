@@ -200,7 +200,7 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
     const int columns = zx.m_bytesPerRow;
     const int height = zx.m_height;
     const int cellRows = zx.CellRows();
-    zx.m_attrs.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(cellRows), 0);
+    zx.FillAttributes(0);
     const unsigned maskFlip = zx.m_invertMask ? 0xFFu : 0u;
     const unsigned imageFlip = zx.m_invertImage ? 0xFFu : 0u;
     const int rasterWidth = source.GetWidth();

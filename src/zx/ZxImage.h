@@ -59,7 +59,8 @@ public:
 
     /// Cell rows of the attribute grid: ceil(m_height / 8).
     int CellRows() const { return static_cast<int>((static_cast<long long>(m_height) + 7) / 8); }
-    /// Gives the copy an attribute grid of one value in every cell.
+    /// Gives the copy an attribute grid of one value in every cell. Throws
+    /// std::bad_alloc when the grid cannot fit in memory.
     void FillAttributes(std::uint8_t value);
 
     /// Row r of a plane: m_bytesPerRow bytes.
@@ -96,7 +97,8 @@ public:
 private:
     std::size_t RowOffset(int r) const { return static_cast<std::size_t>(r) * static_cast<std::size_t>(m_bytesPerRow); }
 
-    CMemoryGuard m_guard;  ///< the bytes of both planes, counted while they live
+    CMemoryGuard m_guard;       ///< the bytes of both planes, counted while they live
+    CMemoryGuard m_attrsGuard;  ///< the bytes of the attribute grid
 };
 
 /// Writes the planes as raw bytes or as text lines (by m_textOutput), in rows
