@@ -109,10 +109,22 @@ __m128i NearestCodes8(const CRGBAPixel* p, std::uint8_t codes[8])
 }
 #endif
 
-// The byte with its bits in the other order (bit 7 becomes bit 0).
+// Bytes with their bits in the other order (bit 7 becomes bit 0): a plane
+// byte has its first pixel in bit 7, a byte compare's mask in bit 0.
+struct SReversed {
+    std::uint8_t value[256];
+    constexpr SReversed() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            for (int b = 0; b < 8; ++b)
+                value[i] = static_cast<std::uint8_t>(value[i] | ((i >> b) & 1) << (7 - b));
+    }
+};
+constexpr SReversed kReversed;
+
 unsigned Reverse(unsigned byte)
 {
-    return static_cast<unsigned>(((byte * 0x80200802ull) & 0x0884422110ull) * 0x0101010101ull >> 32) & 0xFFu;
+    return kReversed.value[byte & 0xFFu];
 }
 
 // Bits set in v, by halves, nibbles and bytes (no library call).
