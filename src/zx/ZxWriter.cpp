@@ -247,7 +247,7 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     }
     if (attr) {
-        std::vector<SZxPosition> cells;
+        std::vector<SZxPosition>& cells = m_cells;
         const int attrLines = order.AttrLineCount();
         for (int number = 0; number < attrLines; ++number) {
             order.AttrPositions(number, cells);
