@@ -14,6 +14,7 @@
 #include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
+#include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
 #include "zx/ZxTape.h"
 
@@ -64,6 +65,8 @@ int RunReportingFailures(const std::function<void()>& conversion)
         std::cerr << "Error in output size: " << e.what() << std::endl;
     } catch (const CWriteException& e) {
         std::cerr << "Error writing " << e.what() << std::endl;
+    } catch (const CZxColour::CExClash& e) {
+        std::cerr << "Error in picture colours: " << e.what() << std::endl;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Error allocating image memory: " << e.what() << std::endl;
     } catch (const std::exception& e) {

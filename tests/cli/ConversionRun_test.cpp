@@ -596,6 +596,24 @@ TEST_F(ConversionRun, CompressedCopiesHaveNoCommonSize)
               header.substr(defines));
 }
 
+// A copy's attribute lines are bytes of the copy: in its size, and in the
+// header's declaration as in the array's own.
+TEST_F(ConversionRun, ColourCopiesCountTheirAttributes)
+{
+    SRunResult r = Run({"-colour", "-otxt", "-label=c", "-table", "-size=8,8", "in.png", "out.asm"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string text = TextOut("out.asm");
+    const std::string::size_type table = text.find("c_table:\n");
+    ASSERT_NE(std::string::npos, table) << text;
+    EXPECT_EQ("c_table:\ndw c\nc_FRAMES: equ 1\nc_COPIES: equ 1\nc_SIZE: equ 9\nc_WIDTH: equ 1\nc_HEIGHT: equ 8\n",
+              text.substr(table));
+
+    r = Run({"-colour", "-oc", "-label=c", "-oh=c.h", "-size=8,8", "in.png", "out.c"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0u, TextOut("out.c").find("const unsigned char c[9] = {\n"));
+    EXPECT_NE(std::string::npos, TextOut("c.h").find("\nextern const unsigned char c[9];\n#define c_FRAMES 1\n"));
+}
+
 // The header is put in place with the output, or neither is.
 TEST_F(ConversionRun, OutputAndHeaderChangeTogetherOrNotAtAll)
 {
