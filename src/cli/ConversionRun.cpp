@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/OutputFile.h"
+#include "cli/OutputSet.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
 #include "common/MemoryGuard.h"
@@ -41,6 +41,18 @@ std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b)
     return a * b;
 }
 
+// The preview's picture: one copy after another, each 8 pixels a byte of
+// its rows wide. Refused before converting when no PNG can hold it.
+std::uint64_t PreviewWidth(std::uint64_t copies, std::uint64_t copyBytesPerRow, int height)
+{
+    const std::uint64_t width = SaturatingMul(SaturatingMul(copies, copyBytesPerRow), 8);
+    // A PNG's width and height are at most 2^31 - 1.
+    if (width > 0x7FFFFFFF)
+        throw CRGBAImage::CExBadSize("a preview of " + std::to_string(width) + " by " + std::to_string(height) +
+                                     " is larger than a PNG can hold");
+    return width;
+}
+
 // Refuses, before the raster is taken or filled, a frame whose raster, planes
 // and copy (and the preview's share of every copy) cannot be held at once.
 void RequireFrameMemory(const CZxOptions& options, int width, int height, std::uint64_t frames)
@@ -52,14 +64,24 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
     const std::uint64_t bytesPerRow = (w + 7) / 8;
     const std::uint64_t copyBytesPerRow = options.m_shift > 0 ? bytesPerRow + 1 : bytesPerRow;
     const std::uint64_t copies = options.m_shift > 0 ? static_cast<std::uint64_t>(options.m_shift) : 1;
+    if (8 * copyBytesPerRow > INT_MAX)  // a shifted copy is 8 pixels wider
+        throw CRGBAImage::CExBadSize("shifted copies of (" + std::to_string(width) + "," + std::to_string(height) +
+                                     ") would be wider than " + std::to_string(INT_MAX) + " pixels");
 
     const std::uint64_t raster = SaturatingMul(h, 4 * w);
     std::uint64_t planes = SaturatingMul(h, 2 * bytesPerRow);  // bitmap and mask of the frame
     if (options.m_shift > 0)
         planes = SaturatingAdd(planes, SaturatingMul(h, 2 * copyBytesPerRow));  // the copy being written
-    if (!options.m_previewFile.empty())
-        planes =
-            SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), SaturatingMul(h, 2 * copyBytesPerRow)));
+    if (!options.m_previewFile.empty()) {
+        const std::uint64_t allCopies = SaturatingMul(frames, copies);
+        const std::uint64_t previewWidth = PreviewWidth(allCopies, copyBytesPerRow, height);
+        // Both planes of every copy and its entry, then while the picture is
+        // written the RGBA rows: the program's own and libpng's four (the
+        // row, the one before it, and two for choosing the filter).
+        planes = SaturatingAdd(planes, SaturatingMul(allCopies, SaturatingMul(h, 2 * copyBytesPerRow)));
+        planes = SaturatingAdd(planes, SaturatingMul(allCopies, CZxPreview::kEntryBytes));
+        planes = SaturatingAdd(planes, SaturatingMul(5, SaturatingAdd(SaturatingMul(previewWidth, 4), 1)));
+    }
 
     std::uint64_t need = SaturatingAdd(raster, planes);
     if (frames == 1) {
@@ -145,6 +167,11 @@ void RunConversion(CZxOptions& options)
         throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
     RequireFrameMemory(options, width, height, frames);
+    CZxPreview preview;
+    if (!options.m_previewFile.empty())
+        preview.Reserve(
+            frames * static_cast<std::uint64_t>(std::max(options.m_shift, 1)),
+            static_cast<std::uint64_t>(height) * ((static_cast<std::uint64_t>(width) + 7) / 8 + (options.m_shift > 0)));
 
     // One raster serves every frame: each copy overwrites all its pixels.
     CRGBAImage raster(width, height);
@@ -160,14 +187,13 @@ void RunConversion(CZxOptions& options)
 
     // The output stream is an object of its own on standard output's buffer,
     // so the number formatting the writer sets never reaches std::cout.
-    COutputFile file;
-    COutputFile previewFile;
+    COutputSet outputs;
+    std::ostream* previewOut = nullptr;
     std::ostream out(std::cout.rdbuf());
     CZxWriter writer(out);
     writer.m_form = form;
     writer.m_order = options.m_order;
     writer.m_attr = options.m_attr;
-    CZxPreview preview;
 
     // The outputs are opened once the first frame is converted, so that a
     // picture that cannot be converted is reported before any output name.
@@ -175,15 +201,16 @@ void RunConversion(CZxOptions& options)
     auto openOutputs = [&]() {
         if (!options.m_toStdout) {
             options.m_outputFile = options.OutputName();
-            if (!file.Open(options.m_outputFile, form != EZxForm::Raw, options.m_append))
+            // Only where input.out is the input itself (a link to it).
+            if (options.m_inputFile != "-" && CPlatform::SameFile(options.m_outputFile, options.m_inputFile))
                 throw CFileException(options.m_outputFile);
-            out.rdbuf(file.Buffer());
+            out.rdbuf(outputs.Open(options.m_outputFile, form != EZxForm::Raw, options.m_append).rdbuf());
             out.clear();
         } else if (form == EZxForm::Raw) {
             CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
         }
-        if (withPreview && !previewFile.Open(options.m_previewFile, false, false))
-            throw CFileException(options.m_previewFile);
+        if (withPreview)
+            previewOut = &outputs.Open(options.m_previewFile, false, false);
         opened = true;
     };
 
@@ -231,24 +258,11 @@ void RunConversion(CZxOptions& options)
     if (!out.flush())
         throw CWriteException(destination);
     if (withPreview) {
-        std::ostream previewOut(previewFile.Buffer());
         try {
-            preview.Write(previewOut);
+            preview.Write(*previewOut);
         } catch (const CWriteException& e) {
             throw CWriteException(FileDestination(options.m_previewFile) + " (" + e.what() + ")");
         }
-        if (!previewOut.flush())
-            throw CWriteException(FileDestination(options.m_previewFile));
     }
-
-    // Both outputs are finished before either is put in place, so a failure
-    // of one leaves the other as it was.
-    if (!options.m_toStdout && !file.Finish())
-        throw CWriteException(destination);
-    if (withPreview && !previewFile.Finish())
-        throw CWriteException(FileDestination(options.m_previewFile));
-    if (!options.m_toStdout && !file.Commit())
-        throw CWriteException(destination);
-    if (withPreview && !previewFile.Commit())
-        throw CWriteException(FileDestination(options.m_previewFile));
+    outputs.Commit();
 }

@@ -9,7 +9,17 @@
 #include "common/Exceptions.h"
 #include "zx/ZxImage.h"
 
+const std::uint64_t CZxPreview::kEntryBytes = sizeof(CZxPreview::SCopy);
+
 CZxPreview::CZxPreview() : m_totalBytes(0), m_height(0) {}
+
+void CZxPreview::Reserve(std::uint64_t copies, std::uint64_t bytesPerCopy)
+{
+    CMemoryGuard::Require(copies, bytesPerCopy);
+    m_copies.reserve(static_cast<std::size_t>(copies));
+    m_image.reserve(static_cast<std::size_t>(copies * bytesPerCopy));
+    m_mask.reserve(static_cast<std::size_t>(copies * bytesPerCopy));
+}
 
 CZxPreview::~CZxPreview() = default;
 
@@ -78,8 +88,9 @@ void CZxPreview::Write(std::ostream& out) const
     const int width = Width();
     const int height = m_height;
     // One RGBA row, built before libpng is involved so that an allocation
-    // failure leaves as std::bad_alloc.
-    CMemoryGuard rowGuard(static_cast<std::uint64_t>(width), 4);
+    // failure leaves as std::bad_alloc; libpng takes four more of a filter
+    // byte and a row each (the row, the one before, two to choose a filter).
+    CMemoryGuard rowGuard(static_cast<std::uint64_t>(width) * 4 + 1, 5);
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
 
     std::string error = "cannot write";

@@ -19,6 +19,12 @@ public:
     CZxPreview(const CZxPreview&) = delete;
     CZxPreview& operator=(const CZxPreview&) = delete;
 
+    /// Bytes the preview holds for each copy beside its planes.
+    static const std::uint64_t kEntryBytes;
+
+    /// Takes room for `copies` copies of `bytesPerCopy` bytes a plane at once,
+    /// so that adding them never holds a plane twice while it grows.
+    void Reserve(std::uint64_t copies, std::uint64_t bytesPerCopy);
     /// Places the copy (8 * m_bytesPerRow pixels wide) right of the previous ones.
     void Add(const CZxImage& copy);
     /// Writes an 8-bit RGBA PNG without interlace. A libpng failure throws

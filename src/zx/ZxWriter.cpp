@@ -197,7 +197,7 @@ void CZxWriter::Write(const CZxImage& copy)
     const bool twoLines = copy.m_maskFormat == MaskImageLines || copy.m_maskFormat == ImageMaskLines;
     const bool twoItems = copy.m_maskFormat == MaskImageBytes || copy.m_maskFormat == ImageMaskBytes;
     const bool attr = m_order == EZxOrder::Screen && m_attr >= 0;
-    const int lines = order.LineCount();
+    const std::int64_t lines = order.LineCount();
 
     // C values: decimal, or 0x and two digits; the lead text is not used.
     static const std::string kCHexPrefix("0x");
@@ -209,7 +209,7 @@ void CZxWriter::Write(const CZxImage& copy)
 
     if (cForm) {
         const std::string name = m_label.empty() ? std::string("_") : m_label;
-        const int rows = m_order == EZxOrder::Cells ? (h + 7) / 8 * 8 : h;
+        const std::int64_t rows = m_order == EZxOrder::Cells ? 8 * CZxLineOrder::CellRows(h) : h;
         const std::uint64_t positions = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(n);
         const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? kAttrLines * kAttrItems : 0);
         Gather("const unsigned char " + name + "[" + std::to_string(size) + "] = {\n");
@@ -239,7 +239,7 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     };
 
-    for (int number = 0; number < lines; ++number) {
+    for (std::int64_t number = 0; number < lines; ++number) {
         const SZxLine line = order.Line(number);
         for (int repeat = 0; repeat < (twoLines ? 2 : 1); ++repeat) {
             GatherItems(copy, line, PlanesOf(copy.m_maskFormat, repeat == 1), m_items);

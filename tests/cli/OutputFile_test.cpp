@@ -241,8 +241,8 @@ TEST_F(OutputFile, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
         SRunResult r = Run({"in.png", "locked/o.bin"});
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ("\xFF", Read("locked/o.bin"));
-        // A failed run cannot keep the earlier bytes, nor remove the file
-        // from such a folder: it leaves the file empty, never a partial output.
+        // A failed run writes the earlier bytes back: the file is read
+        // before it is written over.
         r = Run({"big.png", "locked/o.bin"}, "ulimit -f 1;");
         EXPECT_EQ(2, r.status);
         EXPECT_EQ("Error writing file \"locked/o.bin\"\n", r.err);
@@ -251,7 +251,7 @@ TEST_F(OutputFile, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
     UnlockFolder(m_dir.File("locked"));
     if (!locked)
         GTEST_SKIP() << "no folder could be made unwritable here";
-    EXPECT_EQ(0u, failedWith.size()) << "a partial output stayed";
+    EXPECT_EQ("\xFF", failedWith) << "the earlier output is back";
     ExpectOnly({"o.bin"}, "locked");
 }
 
@@ -340,7 +340,7 @@ TEST_F(InterruptedRun, SignalLeavesTheEarlierFileAndNoTemporaryFile)
     ExpectOnly({"o.txt"});
 }
 
-TEST_F(InterruptedRun, SignalInAFolderWithoutRoomLeavesNoPartialOutput)
+TEST_F(InterruptedRun, SignalInAFolderWithoutRoomPutsTheEarlierContentBack)
 {
     BITLOOM_POSIX_ONLY("signals and folder permission bits");
     ASSERT_EQ(0, Run({"-otxt", "-mask=bbmm", "-size=6000,6000", "in.png", "full.txt"}).status);
@@ -364,7 +364,7 @@ TEST_F(InterruptedRun, SignalInAFolderWithoutRoomLeavesNoPartialOutput)
         GTEST_SKIP() << "no folder could be made unwritable here";
     ASSERT_NE("missed", status) << "no run was caught part-way";
     EXPECT_EQ("143", status);
-    EXPECT_EQ(0u, left.size()) << "a partial output stayed";
+    EXPECT_EQ("earlier run", left) << "the earlier content is written back";
     ExpectOnly({"o.txt"}, "locked");
 }
 
