@@ -64,7 +64,7 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
     const std::uint64_t bytesPerRow = (w + 7) / 8;
     const std::uint64_t copyBytesPerRow = options.m_shift > 0 ? bytesPerRow + 1 : bytesPerRow;
     const std::uint64_t copies = options.m_shift > 0 ? static_cast<std::uint64_t>(options.m_shift) : 1;
-    if (8 * copyBytesPerRow > INT_MAX)  // a shifted copy is 8 pixels wider
+    if (options.m_shift > 0 && 8 * copyBytesPerRow > INT_MAX)  // a shifted copy is 8 pixels wider
         throw CRGBAImage::CExBadSize("shifted copies of (" + std::to_string(width) + "," + std::to_string(height) +
                                      ") would be wider than " + std::to_string(INT_MAX) + " pixels");
 
