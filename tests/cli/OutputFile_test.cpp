@@ -567,8 +567,11 @@ TEST_F(OutputFile, AppendingRunsFollowEachOtherAndARollBackRemovesOnlyItsOwn)
     WriteFileBytes(m_dir.File("black.png"), EncodePng(MakeRgba(8, 1, black)));
     WriteFileBytes(m_dir.File("shared.txt"), kEarlier);
     const std::string exe = ShellQuote(BITLOOM_EXE);
+    // The leak check of a sanitized build refuses to run under a tracer.
     const std::string inner =
-        "echo $$ >pidA; exec env --default-signal=INT,TERM,HUP " + exe + " -ss -oapp -otxt in.png shared.txt";
+        "echo $$ >pidA; export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; "
+        "exec env --default-signal=INT,TERM,HUP " +
+        exe + " -ss -oapp -otxt in.png shared.txt";
     const std::string script =
         "cd " + ShellQuote(m_dir.Path()) +
         " || exit 1\n"

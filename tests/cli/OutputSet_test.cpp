@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kOldOutput = "earlier output";
+const std::string kNoLeakCheckUnderTracer = "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ";
 const std::string kOldPreview = "earlier preview";
 
 std::set<std::string> Listing(const std::string& folder)
@@ -65,8 +66,9 @@ protected:
         const std::string old = renameNumber == 1 ? kOldOutput : kOldPreview;
         const std::string start =
             ignored ? "trap '' " + signalName + "; exec env" : "exec env --default-signal=INT,TERM,HUP";
-        const std::string inner = "echo $$ >" + ShellQuote(pidFile) + "; " + start + " " + ShellQuote(BITLOOM_EXE) +
-                                  " -ss -preview=p.png in.png o.bin";
+        // The leak check of a sanitized build refuses to run under a tracer.
+        const std::string inner = "echo $$ >" + ShellQuote(pidFile) + "; " + kNoLeakCheckUnderTracer + start + " " +
+                                  ShellQuote(BITLOOM_EXE) + " -ss -preview=p.png in.png o.bin";
         const std::string calls = "rename,renameat,renameat2";
         const std::string script = "cd " + ShellQuote(m_dir.Path()) +
                                    " || exit 1\n"
@@ -130,7 +132,7 @@ TEST_F(OutputSet, SignalTheCallerIgnoredStaysIgnored)
     REQUIRE_COMMAND("strace");
     const std::string status = SignalAfterRename(1, "TERM", true);
     ASSERT_NE("missed", status) << m_err;
-    EXPECT_EQ("0", status) << "the run went on to the end";
+    EXPECT_EQ("0", status) << "the run went on to the end: " << m_err;
     EXPECT_EQ("\xFF", Read("o.bin"));
     EXPECT_EQ("\x89PNG", Read("p.png").substr(0, 4));
     EXPECT_EQ((std::set<std::string>{"in.png", "o.bin", "p.png"}), Listing(m_dir.Path()));

@@ -522,11 +522,11 @@ TEST(ZxOptions, PreviewAndOutputAreComparedWhereTheirLinksEnd)
     WriteFileBytes(dir.File("in.png"), "picture");
     const std::string in = dir.File("in.png");
     std::filesystem::create_directory(dir.File("sub"));
-    std::filesystem::create_symlink("o.bin", dir.File("plink"));            // dangling, to the output
-    std::filesystem::create_symlink("p.png", dir.File("olink"));            // dangling, to the preview
-    std::filesystem::create_symlink("sub/../o.bin", dir.File("twisted"));   // dangling, another spelling
-    std::filesystem::create_symlink("plink", dir.File("chain"));            // two links to o.bin
-    std::filesystem::create_symlink("../o.bin", dir.File("sub/up"));        // relative to its own folder
+    std::filesystem::create_symlink("o.bin", dir.File("plink"));           // dangling, to the output
+    std::filesystem::create_symlink("p.png", dir.File("olink"));           // dangling, to the preview
+    std::filesystem::create_symlink("sub/../o.bin", dir.File("twisted"));  // dangling, another spelling
+    std::filesystem::create_symlink("plink", dir.File("chain"));           // two links to o.bin
+    std::filesystem::create_symlink("../o.bin", dir.File("sub/up"));       // relative to its own folder
     std::filesystem::create_symlink("loopb", dir.File("loopa"));
     std::filesystem::create_symlink("loopa", dir.File("loopb"));
     const struct {

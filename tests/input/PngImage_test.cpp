@@ -220,8 +220,9 @@ TEST(PngImage, RgbRowsOfEveryShortWidthAreCopiedWithinTheRow)
         STestPicture picture = MakePicture(width, 2, PNG_COLOR_TYPE_RGB, 8);
         for (int x = 0; x < width; ++x)
             for (int y = 0; y < 2; ++y)
-                picture.Set(x, y, {static_cast<std::uint16_t>(10 * x + y), static_cast<std::uint16_t>(100 + x),
-                                   static_cast<std::uint16_t>(200 + y)});
+                picture.Set(x, y,
+                            {static_cast<std::uint16_t>(10 * x + y), static_cast<std::uint16_t>(100 + x),
+                             static_cast<std::uint16_t>(200 + y)});
         const std::string path = dir.File("rgb" + std::to_string(width) + ".png");
         WriteFileBytes(path, EncodePng(picture));
         CPngImage png(path);
