@@ -727,20 +727,21 @@ TEST_F(ConversionRun, PreviewLargerThanAPngCanHoldIsRefusedFirst)
     EXPECT_EQ(std::string::npos, r.err.find("larger than a PNG")) << r.err;
 }
 
-// Under a memory limit: 16384 frames of 8 by 1024 are 16 MiB of output, which
-// fits; their preview (both planes of every copy, 32 MiB, and 5 RGBA rows of
-// 524288 pixels, 10 MiB) does not. Refused before the first byte goes out.
+// Under a memory limit of 100 MiB: 1048576 frames of 8 by 1 are 1 MiB of
+// output, which fits; their preview, a picture 8388608 pixels wide, does not
+// (while it is written: five RGBA rows of 32 MiB each, the program's own and
+// libpng's four). Refused before the first byte goes out.
 TEST_F(ConversionRun, PreviewsShareOfMemoryIsCheckedBeforeAnythingIsWritten)
 {
     BITLOOM_POSIX_ONLY("ulimit -v");
 #ifdef BITLOOM_SANITIZED
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #else
-    const std::string limit = "ulimit -v 30720;";
-    SRunResult r = Run({"-ss", "-ostd", "-frames=4096,4", "-size=8,1024", "in.png"}, limit);
+    const std::string limit = "ulimit -v 102400;";
+    SRunResult r = Run({"-ss", "-ostd", "-frames=4096,256", "-size=8,1", "in.png"}, limit);
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(16777216u, r.out.size());
-    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,4", "-size=8,1024", "in.png"}, limit);
+    EXPECT_EQ(1048576u, r.out.size());
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,256", "-size=8,1", "in.png"}, limit);
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
     EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";

@@ -286,7 +286,7 @@ TEST_F(OutputFile, PipeOrFifoBehindAnyNameIsWrittenDirectly)
     fs::create_symlink("fifo", m_dir.File("fifo.link"));
     for (const std::string name : {"fifo", "fifo.link"}) {
         SCOPED_TRACE(name);
-        SRunResult r = Run({"-otxt", "in.png", name}, "cat fifo >read.txt & ");
+        SRunResult r = Run({"-otxt", "in.png", name}, "timeout 10 cat fifo >read.txt & ");
         // cat writes what it read once the run closed the FIFO.
         std::system(("cd " + ShellQuote(m_dir.Path()) +
                      " && for i in $(seq 500); do [ -s read.txt ] && break; sleep 0.01; done")
