@@ -107,7 +107,7 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.m_clearMasked = options.m_clearMasked;
     frame.m_imageThreshold = options.m_brightThreshold;
     frame.m_alphaThreshold = options.m_alphaThreshold;
-    frame.m_textOutput = form != EZxForm::Raw;
+    frame.m_textOutput = form == EZxForm::Text || form == EZxForm::C;
     frame.m_rightToLeft = options.m_rightToLeft;
     frame.m_upsideDown = options.m_upsideDown;
     frame.m_zigZag = options.m_zigZag;
@@ -194,6 +194,9 @@ void RunConversion(CZxOptions& options)
     writer.m_form = form;
     writer.m_order = options.m_order;
     writer.m_attr = options.m_attr;
+    writer.m_leadText = CZxImage::LeadText(options.m_leadText);
+    writer.m_hexOutput = options.m_hexOutput;
+    writer.m_hexPrefix = options.m_hexPrefix;
 
     // The outputs are opened once the first frame is converted, so that a
     // picture that cannot be converted is reported before any output name.
@@ -204,9 +207,10 @@ void RunConversion(CZxOptions& options)
             // Only where input.out is the input itself (a link to it).
             if (options.m_inputFile != "-" && CPlatform::SameFile(options.m_outputFile, options.m_inputFile))
                 throw CFileException(options.m_outputFile);
-            out.rdbuf(outputs.Open(options.m_outputFile, form != EZxForm::Raw, options.m_append).rdbuf());
+            const bool text = form == EZxForm::Text || form == EZxForm::C;
+            out.rdbuf(outputs.Open(options.m_outputFile, text, options.m_append).rdbuf());
             out.clear();
-        } else if (form == EZxForm::Raw) {
+        } else if (form == EZxForm::Raw || form == EZxForm::Tape) {
             CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
         }
         if (withPreview)
