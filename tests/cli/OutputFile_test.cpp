@@ -7,11 +7,6 @@
 // elsewhere.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -260,7 +255,7 @@ TEST_F(OutputFile, ReplacedFileKeepsNoSetuidSetgidOrStickyBit)
     for (unsigned mode : {04755u, 02755u, 01755u, 06777u}) {
         SCOPED_TRACE(mode);
         WriteFileBytes(m_dir.File("o.bin"), kEarlier);
-        ASSERT_EQ(0, chmod(m_dir.File("o.bin").c_str(), mode));
+        fs::permissions(m_dir.File("o.bin"), static_cast<fs::perms>(mode));
         ASSERT_EQ(mode, Permissions(m_dir.File("o.bin")));
         SRunResult r = Run({"in.png", "o.bin"});
         EXPECT_EQ(0, r.status) << r.err;
@@ -304,7 +299,7 @@ protected:
     void SetUp() override
     {
         OutputFile::SetUp();
-        if (kWindowsBuild || geteuid() != 0)
+        if (!RunningAsRoot())
             GTEST_SKIP() << "mounting a file system needs root on a POSIX system";
         fs::create_directory(m_dir.File("full"));
         m_mounted = std::system(("mount -t tmpfs -o size=64k,nr_inodes=3 tmpfs " + ShellQuote(m_dir.File("full")) +
@@ -338,21 +333,20 @@ TEST_F(FullFileSystem, NoRoomForTheTemporaryFileIsAWriteErrorThatKeepsTheFile)
 TEST_F(OutputFile, ForeignFileInAStickyFolderIsWrittenInPlaceAndPutBackOnFailure)
 {
     BITLOOM_POSIX_ONLY("users and sticky folders");
-    if (geteuid() != 0)
+    if (!RunningAsRoot())
         GTEST_SKIP() << "files of two other users need root to be made";
     REQUIRE_COMMAND("setpriv");
     // The run is user 1 (daemon); the file belongs to nobody (65534).
     fs::permissions(m_dir.Path(), static_cast<fs::perms>(0755));
     fs::create_directory(m_dir.File("sticky"));
-    ASSERT_EQ(0, chmod(m_dir.File("sticky").c_str(), 01777));
+    fs::permissions(m_dir.File("sticky"), static_cast<fs::perms>(01777));
     // The command line goes on with "exec bitloom ...": sh runs it as given.
     const std::string asDaemon = "setpriv --reuid=1 --regid=1 --clear-groups sh -c '\"$0\" \"$@\"'";
-    struct stat st;
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "failed run" : "run");
         WriteFileBytes(m_dir.File("sticky/p.png"), kEarlier);
-        ASSERT_EQ(0, chown(m_dir.File("sticky/p.png").c_str(), 65534, 65534));
-        ASSERT_EQ(0, chmod(m_dir.File("sticky/p.png").c_str(), 0666));
+        ASSERT_EQ(0, std::system(("chown 65534:65534 " + ShellQuote(m_dir.File("sticky/p.png"))).c_str()));
+        fs::permissions(m_dir.File("sticky/p.png"), static_cast<fs::perms>(0666));
         fs::remove(m_dir.File("sticky/o.bin"));
         SRunResult r = Run({"-preview=sticky/p.png", fails ? "big.png" : "in.png", "sticky/o.bin"},
                            (fails ? "ulimit -f 1; " : "") + asDaemon);
@@ -367,8 +361,9 @@ TEST_F(OutputFile, ForeignFileInAStickyFolderIsWrittenInPlaceAndPutBackOnFailure
             EXPECT_EQ("\xFF", Read("sticky/o.bin"));
             ExpectOnly({"p.png", "o.bin"}, "sticky");
         }
-        ASSERT_EQ(0, stat(m_dir.File("sticky/p.png").c_str(), &st));
-        EXPECT_EQ(65534u, st.st_uid) << "still the other user's file";
+        EXPECT_EQ(
+            0, std::system(("test \"$(stat -c %u " + ShellQuote(m_dir.File("sticky/p.png")) + ")\" = 65534").c_str()))
+            << "still the other user's file";
     }
 }
 

@@ -6,8 +6,6 @@
 // its first or second rename while the test sends the signal.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -142,7 +140,7 @@ TEST_F(OutputSet, SecondFileThatCannotBePutInPlaceLeavesTheFirstAsItWas)
 {
     BITLOOM_POSIX_ONLY("immutable files");
     REQUIRE_COMMAND("chattr");
-    if (geteuid() != 0)
+    if (!RunningAsRoot())
         GTEST_SKIP() << "making a file immutable needs root";
     const std::string preview = ShellQuote(m_dir.File("p.png"));
     if (std::system(("chattr +i " + preview + " 2>/dev/null").c_str()) != 0)
