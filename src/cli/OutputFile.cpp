@@ -235,16 +235,6 @@ void COutputFile::Settle()
     m_committed = true;
 }
 
-bool COutputFile::Close()
-{
-    if (!Finish() || !PutInPlace())
-        return false;
-    CPlatform::HoldSignals();
-    Settle();
-    CPlatform::ReleaseSignals();
-    return true;
-}
-
 bool COutputFile::WriteBackEarlier()
 {
     std::fstream back(m_target, std::ios::in | std::ios::out | std::ios::binary);

@@ -58,8 +58,6 @@ public:
     void TakeBack();
     /// After PutInPlace: the run is done; the replaced file is let go.
     void Settle();
-    /// Finish(), PutInPlace() and Settle(), for a run of one file.
-    bool Close();
 
 private:
     enum class EMode {
