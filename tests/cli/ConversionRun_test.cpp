@@ -721,8 +721,10 @@ TEST_F(ConversionRun, PreviewLargerThanAPngCanHoldIsRefusedFirst)
         EXPECT_EQ("", r.out);
         EXPECT_FALSE(FileExists(m_dir.File("p.png")));
     }
-    // One pixel less still goes on (to the memory check, here refused as well
-    // or converted: never the dimensions line).
+    // One pixel less still goes on (to the memory check, here refused under
+    // a limit, or converted: never the dimensions line).
+    if (kWindowsBuild)
+        return;  // no ulimit: the check could let it take the machine's memory
     SRunResult r = Run({"-frames=4096,4095", "-size=128,1", "-preview=p.png", "-ss", "in.png"}, "ulimit -v 400000;");
     EXPECT_EQ(std::string::npos, r.err.find("larger than a PNG")) << r.err;
 }
