@@ -54,8 +54,9 @@ std::uint64_t PreviewWidth(std::uint64_t copies, std::uint64_t copyBytesPerRow, 
 }
 
 // Refuses, before the raster is taken or filled, a frame whose raster, planes
-// and copy (and the preview's share of every copy) cannot be held at once.
-void RequireFrameMemory(const CZxOptions& options, int width, int height, std::uint64_t frames)
+// and copy (and the preview's share of every copy) cannot be held at once;
+// then takes the preview's room for all its copies at once.
+void RequireFrameMemory(const CZxOptions& options, int width, int height, std::uint64_t frames, CZxPreview& preview)
 {
     if (width < 1 || height < 1)
         return;  // the raster reports a bad size itself
@@ -91,6 +92,8 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
         need = std::max(raster, need > decoded ? need - decoded : 0);
     }
     CMemoryGuard::Require(need, 1);
+    if (!options.m_previewFile.empty())
+        preview.Reserve(SaturatingMul(frames, copies), h * copyBytesPerRow);
 }
 
 // Every setting of the options that the conversion and the writer read.
@@ -166,12 +169,8 @@ void RunConversion(CZxOptions& options)
     if (options.m_order == EZxOrder::Screen && (width != 256 || height != 192)) {
         throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
-    RequireFrameMemory(options, width, height, frames);
     CZxPreview preview;
-    if (!options.m_previewFile.empty())
-        preview.Reserve(
-            frames * static_cast<std::uint64_t>(std::max(options.m_shift, 1)),
-            static_cast<std::uint64_t>(height) * ((static_cast<std::uint64_t>(width) + 7) / 8 + (options.m_shift > 0)));
+    RequireFrameMemory(options, width, height, frames, preview);
 
     // One raster serves every frame: each copy overwrites all its pixels.
     CRGBAImage raster(width, height);
