@@ -65,8 +65,9 @@ void GatherItems(const CZxImage& copy, const SZxLine& line, SPlanes planes, std:
     const int height = copy.m_height;
     const std::ptrdiff_t bytesPerRow = copy.m_bytesPerRow;
     std::uint8_t* o = items.data();
-    int row = line.first.row;
-    int byte = line.first.byte;
+    // 64-bit: the step after a last cell's padding row at INT_MAX passes it.
+    std::int64_t row = line.first.row;
+    std::int64_t byte = line.first.byte;
     for (int t = 0; t < count; ++t, row += line.rowStep, byte += line.byteStep) {
         if (row >= height) {
             *o++ = firstPadding;
