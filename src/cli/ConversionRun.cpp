@@ -8,6 +8,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/OutputSet.h"
 #include "cli/ZxOptions.h"
@@ -16,6 +18,7 @@
 #include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
+#include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
 #include "zx/ZxPreview.h"
 #include "zx/ZxWriter.h"
@@ -41,13 +44,17 @@ std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b)
     return a * b;
 }
 
-// The preview's picture: one copy after another, each 8 pixels a byte of
-// its rows wide. Refused before converting when no PNG can hold it.
-std::uint64_t PreviewWidth(std::uint64_t copies, std::uint64_t copyBytesPerRow, int height)
+// The preview's picture: the frames in their grid, each as wide as its
+// copies side by side (8 pixels a byte of their rows). Refused before
+// converting when no PNG can hold it; returns its width.
+std::uint64_t PreviewWidth(const CZxOptions& options, std::uint64_t frameBytesPerRow, std::uint64_t frameHeight)
 {
-    const std::uint64_t width = SaturatingMul(SaturatingMul(copies, copyBytesPerRow), 8);
+    const std::uint64_t columns = options.m_framesX >= 1 ? static_cast<std::uint64_t>(options.m_framesX) : 1;
+    const std::uint64_t rows = options.m_framesY >= 1 ? static_cast<std::uint64_t>(options.m_framesY) : 1;
+    const std::uint64_t width = SaturatingMul(SaturatingMul(columns, frameBytesPerRow), 8);
+    const std::uint64_t height = SaturatingMul(rows, frameHeight);
     // A PNG's width and height are at most 2^31 - 1.
-    if (width > 0x7FFFFFFF)
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         throw CRGBAImage::CExBadSize("a preview of " + std::to_string(width) + " by " + std::to_string(height) +
                                      " is larger than a PNG can hold");
     return width;
@@ -75,13 +82,20 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
         planes = SaturatingAdd(planes, SaturatingMul(h, 2 * copyBytesPerRow));  // the copy being written
     if (!options.m_previewFile.empty()) {
         const std::uint64_t allCopies = SaturatingMul(frames, copies);
-        const std::uint64_t previewWidth = PreviewWidth(allCopies, copyBytesPerRow, height);
+        const std::uint64_t previewWidth = PreviewWidth(options, copies * copyBytesPerRow, h);
         // Both planes of every copy and its entry, then while the picture is
         // written the RGBA rows: the program's own and libpng's four (the
         // row, the one before it, and two for choosing the filter).
         planes = SaturatingAdd(planes, SaturatingMul(allCopies, SaturatingMul(h, 2 * copyBytesPerRow)));
         planes = SaturatingAdd(planes, SaturatingMul(allCopies, CZxPreview::kEntryBytes));
         planes = SaturatingAdd(planes, SaturatingMul(5, SaturatingAdd(SaturatingMul(previewWidth, 4), 1)));
+    }
+    if (options.m_colour || options.m_attr >= 0) {
+        // An attribute grid for the frame and the copy, and the preview's.
+        const std::uint64_t cells = SaturatingMul((h + 7) / 8, copyBytesPerRow);
+        planes = SaturatingAdd(planes, SaturatingMul(2, cells));
+        if (!options.m_previewFile.empty())
+            planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), cells));
     }
 
     std::uint64_t need = SaturatingAdd(raster, planes);
@@ -117,6 +131,35 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.SetLeadText(options.m_leadText);
     frame.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
 }
+
+// The clashing cells of a run: the first few corners as the copies lay them
+// out, and how many there were in all.
+struct SClashList {
+    static constexpr std::size_t kShown = 8;
+    std::vector<std::pair<std::int64_t, std::int64_t>> corners;
+    std::uint64_t count = 0;
+
+    void Add(const CZxColour& colour, std::int64_t originX, std::int64_t originY)
+    {
+        for (const CZxColour::SCellAt& cell : colour.Clashes()) {
+            if (corners.size() < kShown)
+                corners.emplace_back(originX + 8 * static_cast<std::int64_t>(cell.column),
+                                     originY + 8 * static_cast<std::int64_t>(cell.row));
+            ++count;
+        }
+    }
+
+    // "colour clash at (x,y) (x,y) ... and N more"
+    std::string Text() const
+    {
+        std::string text = "colour clash at";
+        for (const auto& corner : corners)
+            text += " (" + std::to_string(corner.first) + "," + std::to_string(corner.second) + ")";
+        if (count > corners.size())
+            text += " and " + std::to_string(count - corners.size()) + " more";
+        return text;
+    }
+};
 
 std::string FileDestination(const std::string& name)
 {
@@ -155,6 +198,8 @@ void RunConversion(CZxOptions& options)
     if (options.m_inputFile == "-")
         CPlatform::SetBinaryStdin();
     CPngImage png(options.m_inputFile);
+    if (options.m_colour)
+        png.SetMissingAlpha(255);  // a picture without alpha is opaque colour
     png.ReadImage();
 
     const int columns = options.m_framesX >= 1 ? options.m_framesX : 1;
@@ -169,7 +214,7 @@ void RunConversion(CZxOptions& options)
     if (options.m_order == EZxOrder::Screen && (width != 256 || height != 192)) {
         throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
-    CZxPreview preview;
+    CZxPreview preview(options.m_framesX);
     RequireFrameMemory(options, width, height, frames, preview);
 
     // One raster serves every frame: each copy overwrites all its pixels.
@@ -192,7 +237,6 @@ void RunConversion(CZxOptions& options)
     CZxWriter writer(out);
     writer.m_form = form;
     writer.m_order = options.m_order;
-    writer.m_attr = options.m_attr;
     writer.m_leadText = CZxImage::LeadText(options.m_leadText);
     writer.m_hexOutput = options.m_hexOutput;
     writer.m_hexPrefix = options.m_hexPrefix;
@@ -217,33 +261,72 @@ void RunConversion(CZxOptions& options)
         opened = true;
     };
 
-    auto write = [&](const CZxImage& copy, long long k, int s) {
+    auto write = [&](CZxImage& copy, long long k, int s) {
+        if (options.m_attr >= 0)
+            copy.FillAttributes(static_cast<std::uint8_t>(options.m_attr));
         if (named)
             writer.m_label = CopyName(baseName, frameSuffix, k, copySuffix, s);
         writer.Write(copy);
         if (withPreview)
-            preview.Add(copy);
+            preview.Add(copy, k);
+    };
+
+    // Colour cells that clash are reported before any output is written:
+    // with one frame, right after its conversion; with many, under
+    // -clash=error (and for a warning before data on standard output) by a
+    // first pass over every frame that writes nothing; otherwise once the
+    // last frame is converted, before the output file is put in place.
+    CZxColour colour(options.m_paper);
+    SClashList clashes;
+    bool clashesReported = !options.m_colour || options.m_clash == EZxClash::Ignore;
+    const bool checkFirst =
+        !clashesReported && frames > 1 && (options.m_clash == EZxClash::Error || options.m_toStdout);
+    auto reportClashes = [&]() {
+        clashesReported = true;
+        if (clashes.count == 0)
+            return;
+        if (options.m_clash == EZxClash::Error)
+            throw CZxColour::CExClash(clashes.Text());
+        std::cerr << "Warning: " << clashes.Text() << std::endl;
     };
 
     // The planes of one frame serve every frame, as converting overwrites
     // them all. They are made once the first frame's pixels are taken, so that
     // the decoded picture of a single frame is gone before they count.
     std::optional<CZxImage> frame;
+    auto convert = [&](int i, int j, bool lastUse) {
+        const std::int64_t x = options.m_posX + static_cast<std::int64_t>(i) * width;
+        const std::int64_t y = options.m_posY + static_cast<std::int64_t>(j) * height;
+        raster.CopyFrom(png, ClampOrigin(x), ClampOrigin(y));
+        if (lastUse)
+            png.Close();  // the decoded picture is not needed any more
+        if (options.m_mirror)
+            raster.MirrorRows();
+        if (!frame) {
+            frame.emplace(width, height);
+            ApplySettings(options, form, *frame);
+        }
+        if (!options.m_colour) {
+            frame->Convert(raster);
+            return;
+        }
+        colour.Convert(*frame, raster);
+        if (!clashesReported)
+            clashes.Add(colour, x, y);
+    };
+
+    if (checkFirst) {
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i)
+                convert(i, j, false);
+        reportClashes();
+    }
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
             const long long k = static_cast<long long>(j) * columns + i;
-            raster.CopyFrom(png, ClampOrigin(options.m_posX + static_cast<std::int64_t>(i) * width),
-                            ClampOrigin(options.m_posY + static_cast<std::int64_t>(j) * height));
-            if (k + 1 == static_cast<long long>(frames))
-                png.Close();  // the decoded picture is not needed any more
-            if (options.m_mirror)
-                raster.MirrorRows();
-
-            if (!frame) {
-                frame.emplace(width, height);
-                ApplySettings(options, form, *frame);
-            }
-            frame->Convert(raster);
+            convert(i, j, k + 1 == static_cast<long long>(frames));
+            if (frames == 1 && !clashesReported)
+                reportClashes();
 
             if (!opened)
                 openOutputs();
@@ -251,10 +334,14 @@ void RunConversion(CZxOptions& options)
                 write(*frame, k, 0);
                 continue;
             }
-            for (int s = 0; s < options.m_shift; ++s)
-                write(frame->Shifted(s * (8 / options.m_shift)), k, s);
+            for (int s = 0; s < options.m_shift; ++s) {
+                CZxImage copy = frame->Shifted(s * (8 / options.m_shift));
+                write(copy, k, s);
+            }
         }
     }
+    if (!clashesReported)
+        reportClashes();
 
     const std::string destination =
         options.m_toStdout ? std::string("standard output") : FileDestination(options.m_outputFile);

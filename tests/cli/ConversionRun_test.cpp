@@ -706,10 +706,13 @@ TEST_F(ConversionRun, PreviewLargerThanAPngCanHoldIsRefusedFirst)
         std::vector<std::string> args;
         std::string line;
     } cases[] = {
-        // 16777216 copies of 16 bytes a row: 2^31 pixels, one more than a PNG's width.
-        {{"-frames=4096,4096", "-size=128,1"}, "a preview of 2147483648 by 1"},
-        // Shifted copies are a byte wider: 4096 * 2 copies of (2^15 + 1) bytes.
+        // A grid row of 4096 frames of 65536 bytes a row: 2^31 pixels, one
+        // more than a PNG's width.
+        {{"-frames=4096,1", "-size=524288,1"}, "a preview of 2147483648 by 1"},
+        // Shifted copies are a byte wider: 4096 frames of 2 copies of (2^15 + 1) bytes.
         {{"-frames=4096,1", "-shift=2", "-size=262144,3"}, "a preview of 2147549184 by 3"},
+        // A grid column of 4096 frames of 524288 rows: 2^31 rows.
+        {{"-frames=1,4096", "-size=8,524288"}, "a preview of 8 by 2147483648"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -725,14 +728,14 @@ TEST_F(ConversionRun, PreviewLargerThanAPngCanHoldIsRefusedFirst)
     // a limit, or converted: never the dimensions line).
     if (kWindowsBuild)
         return;  // no ulimit: the check could let it take the machine's memory
-    SRunResult r = Run({"-frames=4096,4095", "-size=128,1", "-preview=p.png", "-ss", "in.png"}, "ulimit -v 400000;");
+    SRunResult r = Run({"-frames=4096,1", "-size=524280,1", "-preview=p.png", "-ss", "in.png"}, "ulimit -v 400000;");
     EXPECT_EQ(std::string::npos, r.err.find("larger than a PNG")) << r.err;
 }
 
-// Under a memory limit of 100 MiB: 1048576 frames of 8 by 1 are 1 MiB of
-// output, which fits; their preview, a picture 8388608 pixels wide, does not
-// (while it is written: five RGBA rows of 32 MiB each, the program's own and
-// libpng's four). Refused before the first byte goes out.
+// Under a memory limit of 100 MiB: a grid row of 4096 frames of 2048 by 1 is
+// 1 MiB of output, which fits; their preview, a picture 8388608 pixels wide,
+// does not (while it is written: five RGBA rows of 32 MiB each, the
+// program's own and libpng's four). Refused before the first byte goes out.
 TEST_F(ConversionRun, PreviewsShareOfMemoryIsCheckedBeforeAnythingIsWritten)
 {
     BITLOOM_POSIX_ONLY("ulimit -v");
@@ -740,10 +743,10 @@ TEST_F(ConversionRun, PreviewsShareOfMemoryIsCheckedBeforeAnythingIsWritten)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #else
     const std::string limit = "ulimit -v 102400;";
-    SRunResult r = Run({"-ss", "-ostd", "-frames=4096,256", "-size=8,1", "in.png"}, limit);
+    SRunResult r = Run({"-ss", "-ostd", "-frames=4096,1", "-size=2048,1", "in.png"}, limit);
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(1048576u, r.out.size());
-    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,256", "-size=8,1", "in.png"}, limit);
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"}, limit);
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
     EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
