@@ -36,16 +36,16 @@ check()
 }
 
 # Switches, in the lower-case "-" form whatever case is typed.
-check '-mask=|-mc=|-mirror' bitloom -m
-check '-mask=' bitloom -MA
+check '-map=|-mask=|-mc=|-mirror' bitloom -m
+check '-map=|-mask=' bitloom -MA
 check '--help|--version' bitloom --
-check '-oapp|-obin|-oc|-odb=|-ohex|-ohex=|-order=|-ostd|-otxt' bitloom -o
+check '-oapp|-obin|-oc|-odb=|-oh=|-ohex|-ohex=|-order=|-org=|-ostd|-otap=|-otxt' bitloom -o
 check '-frames=' bitloom -ss -fr
 check '-alpha=|-attr=' bitloom -a
 check '-bright=' bitloom -b
-check '-clear' bitloom -c
+check '-clash=|-clear|-color|-colour' bitloom -c
 check '-label=|-ltr' bitloom -l
-check '-pos=|-preview=' bitloom -p
+check '-paper=|-pos=|-preview=' bitloom -p
 check '-h|-help' bitloom -h
 check '-shift=|-size=|-ss' bitloom -s
 # Values of the switches that take a word from a set.
@@ -54,8 +54,8 @@ check 'm|mb|mmbb' bitloom -mask = m
 check 'b|bbmm|bm' bitloom /MASK = B
 check '2|4|8' bitloom -shift =
 check 'cells|cols' bitloom a.png -order = c
-check 'cells|cols|rows|screen' bitloom -order = ''
-check 'rows' bitloom -order = R
+check 'cells|cols|rcs|rows|screen' bitloom -order = ''
+check 'rcs|rows' bitloom -order = R
 check '' bitloom -mask = x
 # Free values get no guesses.
 check '' bitloom -pos =
@@ -87,7 +87,7 @@ help=$("$exe" --help 2>/dev/null) || help=$("$exe" -h)
 }
 # shellcheck disable=SC2154 # set by the completion
 offered=" ${_bitloom_switches//$'\n'/ } "
-switches=$(grep -oE '(^|[[:space:]|[])--?[a-z]+(=|\[=)?' <<<"$help" | tr -d ' \t|[' | sort -u)
+switches=$(grep -oE '(^|[[:space:]|[])--?[a-z][a-z0-9]*(=|\[=)?' <<<"$help" | tr -d ' \t|[' | sort -u)
 # "-ltr|rtl" names -rtl without its dash.
 switches+=$'\n'-rtl
 for s in $switches; do

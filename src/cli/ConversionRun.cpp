@@ -85,7 +85,7 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.m_clearMasked = options.m_clearMasked;
     frame.m_imageThreshold = options.m_brightThreshold;
     frame.m_alphaThreshold = options.m_alphaThreshold;
-    frame.m_textOutput = form != EZxForm::Raw;
+    frame.m_textOutput = form == EZxForm::Text || form == EZxForm::C;
     frame.m_rightToLeft = options.m_rightToLeft;
     frame.m_upsideDown = options.m_upsideDown;
     frame.m_zigZag = options.m_zigZag;
@@ -167,6 +167,9 @@ void RunConversion(CZxOptions& options)
     writer.m_form = form;
     writer.m_order = options.m_order;
     writer.m_attr = options.m_attr;
+    writer.m_leadText = CZxImage::LeadText(options.m_leadText);
+    writer.m_hexOutput = options.m_hexOutput;
+    writer.m_hexPrefix = options.m_hexPrefix;
     CZxPreview preview;
 
     // The outputs are opened once the first frame is converted, so that a
@@ -175,11 +178,11 @@ void RunConversion(CZxOptions& options)
     auto openOutputs = [&]() {
         if (!options.m_toStdout) {
             options.m_outputFile = options.OutputName();
-            if (!file.Open(options.m_outputFile, form != EZxForm::Raw, options.m_append))
+            if (!file.Open(options.m_outputFile, form == EZxForm::Text || form == EZxForm::C, options.m_append))
                 throw CFileException(options.m_outputFile);
             out.rdbuf(file.Buffer());
             out.clear();
-        } else if (form == EZxForm::Raw) {
+        } else if (form == EZxForm::Raw || form == EZxForm::Tape) {
             CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
         }
         if (withPreview && !previewFile.Open(options.m_previewFile, false, false))

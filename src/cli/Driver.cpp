@@ -32,9 +32,14 @@ void PrintBanner(bool withBuildLines)
     std::cout << "  zlib v" ZLIB_VERSION << std::endl;
 }
 
-void PrintParameterError(int index, const char* argument)
+// `reason`, when given, says what is wrong with an argument that is fine on
+// its own but not with the others.
+void PrintParameterError(int index, const char* argument, const std::string& reason)
 {
-    std::cerr << "Error with parameter " << index << ": " << argument << std::endl;
+    std::cerr << "Error with parameter " << index << ": " << argument;
+    if (!reason.empty())
+        std::cerr << " (" << reason << ")";
+    std::cerr << std::endl;
 }
 
 }  // namespace
@@ -74,8 +79,9 @@ int BitloomMain(int argc, const char* const argv[])
     int badIndex = options.Parse(argc, argv);
     // Arguments that are each fine may still not go together; help and
     // version win over that, as they win over a rejected argument.
+    std::string reason;
     if (badIndex == 0 && !options.m_help && !options.m_version)
-        badIndex = options.CheckCombinations();
+        badIndex = options.CheckCombinations(reason);
 
     if (!options.m_silent || options.m_version)
         PrintBanner(options.m_version);
@@ -88,14 +94,14 @@ int BitloomMain(int argc, const char* const argv[])
             std::cout << std::endl << options.ExtendedHelp() << std::endl;
         // Help asked for before the bad argument is what the user wanted.
         if (badIndex != 0 && !options.m_help) {
-            PrintParameterError(badIndex, argv[badIndex]);
+            PrintParameterError(badIndex, argv[badIndex], reason);
             return ExitBadArgument;
         }
         return ExitOk;
     }
 
     if (badIndex != 0) {
-        PrintParameterError(badIndex, argv[badIndex]);
+        PrintParameterError(badIndex, argv[badIndex], reason);
         return ExitBadArgument;
     }
 

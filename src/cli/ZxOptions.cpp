@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #include "cli/OutputFile.h"
 #include "common/Platform.h"
@@ -60,11 +61,13 @@ const SSwitch kSwitches[] = {
      [](CZxOptions& o, const std::string&, const std::string&) {
          o.m_textOutput = true;
          o.m_cOutput = false;
+         o.m_tapeOutput = false;
      }},
     {"obin", false,
      [](CZxOptions& o, const std::string&, const std::string&) {
          o.m_textOutput = false;
          o.m_cOutput = false;
+         o.m_tapeOutput = false;
      }},
     {"zz", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_zigZag = true; }},
     {"rtl", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_rightToLeft = true; }},
@@ -132,9 +135,16 @@ const SSwitch kSwitches[] = {
          o.m_label = typed;
          o.m_labelIndex = o.m_argIndex;
      }},
-    {"oc", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_cOutput = true; }},
+    {"oc", false,
+     [](CZxOptions& o, const std::string&, const std::string&) {
+         o.m_cOutput = true;
+         o.m_tapeOutput = false;
+     }},
     {"bright=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_brightThreshold = o.ParseNumber(v, 0, 256); }},
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         o.m_brightThreshold = o.ParseNumber(v, 0, 256);
+         o.m_brightIndex = o.m_argIndex;
+     }},
     {"alpha=", true,
      [](CZxOptions& o, const std::string& v, const std::string&) { o.m_alphaThreshold = o.ParseNumber(v, 0, 255); }},
     {"preview=", true,
@@ -146,6 +156,76 @@ const SSwitch kSwitches[] = {
      }},
     {"clear", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_clearMasked = true; }},
     {"mirror", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_mirror = true; }},
+    {"colour", false, [](CZxOptions& o, const std::string&, const std::string&) { o.SetColour(); }},
+    {"color", false, [](CZxOptions& o, const std::string&, const std::string&) { o.SetColour(); }},
+    {"paper=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         o.m_paper = o.ParseNumber(v, 0, 7);
+         o.m_paperIndex = o.m_argIndex;
+     }},
+    {"clash=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         if (v == "warn")
+             o.m_clash = EZxClash::Warn;
+         else if (v == "error")
+             o.m_clash = EZxClash::Error;
+         else if (v == "ignore")
+             o.m_clash = EZxClash::Ignore;
+         else
+             o.m_rejected = true;
+         o.m_clashIndex = o.m_argIndex;
+     }},
+    {"unique", false,
+     [](CZxOptions& o, const std::string&, const std::string&) {
+         o.m_unique = true;
+         o.m_uniqueIndex = o.m_argIndex;
+     }},
+    {"map=", true,
+     [](CZxOptions& o, const std::string&, const std::string& typed) {
+         if (typed.empty())
+             o.m_rejected = true;
+         o.m_mapFile = typed;
+         o.m_mapIndex = o.m_argIndex;
+     }},
+    {"zx0", false, [](CZxOptions& o, const std::string&, const std::string&) { o.SetZx0(EZx0Format::Current); }},
+    {"zx0=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         if (v == "v1")
+             o.SetZx0(EZx0Format::Classic);
+         else if (v == "back")
+             o.SetZx0(EZx0Format::Backwards);
+         else
+             o.m_rejected = true;
+     }},
+    {"table", false,
+     [](CZxOptions& o, const std::string&, const std::string&) {
+         o.m_table = true;
+         o.m_tableIndex = o.m_argIndex;
+     }},
+    {"oh=", true,
+     [](CZxOptions& o, const std::string&, const std::string& typed) {
+         if (typed.empty())
+             o.m_rejected = true;
+         o.m_headerFile = typed;
+         o.m_headerIndex = o.m_argIndex;
+     }},
+    {"otap=", true,
+     [](CZxOptions& o, const std::string&, const std::string& typed) {
+         // A tape header holds a name of 1 to 10 printable ASCII characters.
+         const bool printable = std::all_of(typed.begin(), typed.end(), [](char c) { return c >= 32 && c <= 126; });
+         if (typed.empty() || typed.size() > 10 || !printable)
+             o.m_rejected = true;
+         o.m_tapName = typed;
+         o.m_tapeOutput = true;
+         o.m_textOutput = false;
+         o.m_cOutput = false;
+         o.m_tapIndex = o.m_argIndex;
+     }},
+    {"org=", true,
+     [](CZxOptions& o, const std::string& v, const std::string&) {
+         o.m_org = o.ParseNumber(v, 0, 65535);
+         o.m_orgIndex = o.m_argIndex;
+     }},
 };
 
 // Reads what atoi would read: an optional "-", then digits up to the first
@@ -227,6 +307,15 @@ CZxOptions::CZxOptions()
       m_clearMasked(false),
       m_mirror(false),
       m_extendedHelp(false),
+      m_colour(false),
+      m_paper(-1),
+      m_clash(EZxClash::Warn),
+      m_unique(false),
+      m_zx0(false),
+      m_zx0Format(EZx0Format::Current),
+      m_table(false),
+      m_tapeOutput(false),
+      m_org(-1),
       m_framesIndex(0),
       m_shiftIndex(0),
       m_orderIndex(0),
@@ -234,7 +323,18 @@ CZxOptions::CZxOptions()
       m_labelIndex(0),
       m_previewIndex(0),
       m_inputIndex(0),
-      m_outputIndex(0)
+      m_outputIndex(0),
+      m_brightIndex(0),
+      m_colourIndex(0),
+      m_paperIndex(0),
+      m_clashIndex(0),
+      m_uniqueIndex(0),
+      m_mapIndex(0),
+      m_zx0Index(0),
+      m_tableIndex(0),
+      m_headerIndex(0),
+      m_tapIndex(0),
+      m_orgIndex(0)
 {
 }
 
@@ -356,10 +456,25 @@ int CZxOptions::ParseNumber(const std::string& value, int low, int high)
     return static_cast<int>(number);
 }
 
+void CZxOptions::SetColour()
+{
+    m_colour = true;
+    m_colourIndex = m_argIndex;
+}
+
+void CZxOptions::SetZx0(EZx0Format format)
+{
+    m_zx0 = true;
+    m_zx0Format = format;
+    m_zx0Index = m_argIndex;
+}
+
 EZxForm CZxOptions::Form() const
 {
     if (m_cOutput)
         return EZxForm::C;
+    if (m_tapeOutput)
+        return EZxForm::Tape;
     return m_textOutput ? EZxForm::Text : EZxForm::Raw;
 }
 
@@ -370,72 +485,134 @@ std::string CZxOptions::OutputName() const
     return COutputFile::ChooseName(m_inputFile, m_outputFile);
 }
 
-int CZxOptions::CheckCombinations() const
+int CZxOptions::CheckCombinations(std::string& reason) const
 {
-    if (m_attrIndex != 0 && m_order != EZxOrder::Screen)
-        return m_attrIndex;
+    // Each rule gives the argument to name and why it cannot stand.
+    auto reject = [&reason](int index, const char* why) {
+        reason = why;
+        return index;
+    };
+    reason.clear();
+    if (m_paperIndex != 0 && !m_colour)
+        return reject(m_paperIndex, "-paper= needs -colour");
+    if (m_clashIndex != 0 && !m_colour)
+        return reject(m_clashIndex, "-clash= needs -colour");
+    if (m_colour) {
+        // The line went wrong at the later argument of the first pair.
+        if (m_attrIndex != 0)
+            return reject(std::max(m_colourIndex, m_attrIndex),
+                          "-colour takes the attributes from the picture, not -attr=");
+        if (m_shiftIndex != 0)
+            return reject(std::max(m_colourIndex, m_shiftIndex),
+                          "pre-shifted copies straddle colour cells: -colour takes no -shift=");
+        if (m_brightIndex != 0)
+            return reject(std::max(m_colourIndex, m_brightIndex), "-colour sets bits by colour: it takes no -bright=");
+    }
     if (m_order == EZxOrder::Screen && (m_framesIndex != 0 || m_shiftIndex != 0)) {
         // The line went wrong at the later of -order= and the first of the two.
         int other = m_framesIndex;
         if (other == 0 || (m_shiftIndex != 0 && m_shiftIndex < other))
             other = m_shiftIndex;
-        return std::max(m_orderIndex, other);
+        return reject(std::max(m_orderIndex, other), "-order=screen is one whole screen: no -frames= or -shift=");
     }
-    if (m_labelIndex != 0 && Form() == EZxForm::Raw)
-        return m_labelIndex;
+    const EZxForm form = Form();
+    if (m_labelIndex != 0 && (form == EZxForm::Raw || form == EZxForm::Tape))
+        return reject(m_labelIndex, "labels need -otxt or -oc");
     if (m_inputFile == "-" && m_outputFile.empty() && !m_toStdout)
-        return m_inputIndex;
-    if (m_previewIndex != 0) {
-        // Standard input has no name on disk to compare with.
-        const bool stdinInput = m_inputFile == "-";
-        if (m_previewFile == m_inputFile || (!stdinInput && CPlatform::SameFile(m_previewFile, m_inputFile)))
-            return std::max(m_previewIndex, m_inputIndex);
-        const std::string output = OutputName();
-        if (!output.empty() && NamesSameFile(m_previewFile, output)) {
-            // A default output name comes from the input name.
-            const int outputIndex = m_outputIndex != 0 ? m_outputIndex : m_inputIndex;
-            return std::max(m_previewIndex, outputIndex);
+        return reject(m_inputIndex, "standard input needs an output name or -ostd");
+
+    // The files a run writes besides its output must each be a file of their
+    // own: neither the input, nor the output, nor one another.
+    const bool stdinInput = m_inputFile == "-";  // no name on disk to compare with
+    const std::string output = OutputName();
+    // A default output name comes from the input name.
+    const int outputIndex = m_outputIndex != 0 ? m_outputIndex : m_inputIndex;
+    struct SOtherFile {
+        const std::string* name;
+        int index;
+    };
+    auto clashIndex = [&](const std::string& name, int index, std::initializer_list<SOtherFile> others) {
+        if (name == m_inputFile || (!stdinInput && CPlatform::SameFile(name, m_inputFile)))
+            return std::max(index, m_inputIndex);
+        if (!output.empty() && NamesSameFile(name, output))
+            return std::max(index, outputIndex);
+        for (const SOtherFile& other : others) {
+            if (other.index != 0 && NamesSameFile(name, *other.name))
+                return std::max(index, other.index);
         }
+        return 0;
+    };
+    if (m_previewIndex != 0) {
+        if (const int index = clashIndex(m_previewFile, m_previewIndex, {}))
+            return reject(index, "the preview needs a file of its own");
     }
+    if (m_mapIndex != 0) {
+        if (const int index = clashIndex(m_mapFile, m_mapIndex, {{&m_previewFile, m_previewIndex}}))
+            return reject(index, "the map needs a file of its own");
+    }
+    if (m_headerIndex != 0) {
+        if (const int index =
+                clashIndex(m_headerFile, m_headerIndex, {{&m_previewFile, m_previewIndex}, {&m_mapFile, m_mapIndex}}))
+            return reject(index, "the header needs a file of its own");
+    }
+    if (m_tableIndex != 0 && (form == EZxForm::Raw || form == EZxForm::Tape))
+        return reject(m_tableIndex, "a table needs -otxt or -oc");
+    if (m_tableIndex != 0 && form == EZxForm::Text && m_labelIndex == 0)
+        return reject(m_tableIndex, "a table in text needs -label=");
+    if (m_headerIndex != 0 && form != EZxForm::C)
+        return reject(m_headerIndex, "a header needs -oc");
+    if (m_orgIndex != 0 && form != EZxForm::Tape)
+        return reject(m_orgIndex, "-org= needs -otap=");
     return 0;
 }
 
 std::string CZxOptions::ExtendedHelp() const
 {
-    return "Sheet, order and output flags:\n"
-           "  -frames=c,r     Convert a grid of c by r frames (1..4096 each), row by row\n"
-           "  -shift=n        Write n pre-shifted copies of every frame (2, 4 or 8)\n"
-           "  -order=<order>  Byte order: rows (default), cols, cells or screen\n"
-           "  -attr=n         With -order=screen: 768 attribute bytes of value n follow\n"
-           "  -label=NAME     Label line before each copy (text), or the C array name\n"
-           "  -oc             Output as C source: one const unsigned char array per copy\n"
-           "  -bright=n       Bitmap bit 1 when brightness >= n (0..256, default 128)\n"
-           "  -alpha=n        Mask bit 1 when alpha <= n (0..255, default 128)\n"
-           "  -preview=FILE   Also write a PNG picture of the converted planes\n"
-           "  -clear          Bitmap bit 0 wherever the mask bit is 1\n"
-           "  -mirror         Mirror every frame left to right before converting it\n"
-           "  --help          Display Help with this list\n"
-           "  --version       Display Version information only, as -ver\n"
-           "  -               As input name: read the PNG from standard input\n"
-           "\n"
-           "Examples:\n"
-           "  " +
-           m_programName +
-           " -frames=4,1 -shift=8 -mask=mb -otxt -label=walk walk.png walk.asm\n"
-           "  " +
-           m_programName +
-           " -preview=check.png -frames=8,2 -mirror -mask=mb sheet.png\n"
-           "  " +
-           m_programName +
-           " -oc -order=cols -clear -mask=mb ship.png ship.h\n"
-           "  " +
-           m_programName +
-           " -order=cells -bright=100 -alpha=0 font.png font.bin\n"
-           "  " +
-           m_programName +
-           " -order=screen -attr=56 title.png title.scr\n"
-           "  convert art.gif png:- | " +
-           m_programName + " -ostd -otxt -";
+    static const char* const kExamples[] = {
+        " -frames=4,1 -shift=8 -mask=mb -otxt -label=walk walk.png walk.asm",
+        " -preview=check.png -frames=8,2 -mirror -mask=mb sheet.png",
+        " -oc -oh=ship.h -order=cols -clear -mask=mb ship.png ship.c",
+        " -order=cells -bright=100 -alpha=0 font.png font.bin",
+        " -order=screen -colour title.png title.scr",
+        " -order=cells -colour -paper=0 -clash=error font.png font.bin",
+        " -frames=32,24 -colour -unique -map=level.map -otxt -label=tile level.png tiles.asm",
+        " -order=rcs -colour -zx0 title.png title.zx0",
+        " -oc -oh=walk.h -table -frames=4,1 -mask=mb walk.png walk.c",
+        " -order=screen -colour -otap=title -org=16384 title.png title.tap",
+        " -order=screen -attr=7 mono.png mono.scr",
+    };
+    std::string help =
+        "Sheet, order and output flags:\n"
+        "  -frames=c,r     Convert a grid of c by r frames (1..4096 each), row by row\n"
+        "  -shift=n        Write n pre-shifted copies of every frame (2, 4 or 8)\n"
+        "  -order=<order>  Byte order: rows (default), cols, cells, screen or rcs\n"
+        "  -attr=n         Attribute lines of value n (0..255) after every copy\n"
+        "  -label=NAME     Label line before each copy (text), or the C array name\n"
+        "  -oc             Output as C source: one const unsigned char array per copy\n"
+        "  -bright=n       Bitmap bit 1 when brightness >= n (0..256, default 128)\n"
+        "  -alpha=n        Mask bit 1 when alpha <= n (0..255, default 128)\n"
+        "  -preview=FILE   Also write a PNG picture of the converted planes\n"
+        "  -clear          Bitmap bit 0 wherever the mask bit is 1\n"
+        "  -mirror         Mirror every frame left to right before converting it\n"
+        "  -colour         Bitmap and attributes from the picture's colours (or -color)\n"
+        "  -paper=n        With -colour: a cell holding colour n (0..7) takes it as paper\n"
+        "  -clash=<mode>   With -colour, a cell one attribute cannot show: warn\n"
+        "                  (default), error (nothing is written) or ignore\n"
+        "  -unique         Write a frame that repeats an earlier frame only once\n"
+        "  -map=FILE       Also write the map: every frame's number among those written\n"
+        "  -zx0[=v1|back]  Every copy as one ZX0 stream (v1: classic, back: backwards)\n"
+        "  -table          After the copies, a table of their addresses and sizes\n"
+        "  -oh=FILE        With -oc: also write a C header declaring the arrays\n"
+        "  -otap=NAME      Output as a tape file of one CODE block NAME (1..10 chars)\n"
+        "  -org=n          With -otap=: load address (default 32768, 16384 for screens)\n"
+        "  --help          Display Help with this list\n"
+        "  --version       Display Version information only, as -ver\n"
+        "  -               As input name: read the PNG from standard input\n"
+        "\n"
+        "Examples:\n";
+    for (const char* example : kExamples)
+        help += "  " + m_programName + example + "\n";
+    return help + "  convert art.gif png:- | " + m_programName + " -ostd -otxt -";
 }
 
 std::string CZxOptions::Usage()

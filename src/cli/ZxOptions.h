@@ -10,8 +10,12 @@
 
 #include "cli/ArgParser.h"
 #include "common/MaskFormat.h"
+#include "pack/Zx0Format.h"
 #include "zx/ZxLineOrder.h"
 #include "zx/ZxWriter.h"
+
+/// What a run does with a colour cell that one attribute cannot show.
+enum class EZxClash { Warn, Error, Ignore };
 
 class CZxOptions : public CArgParser {
 public:
@@ -34,14 +38,26 @@ public:
     /// number in [low, high]; rejects anything else (gives `low`).
     int ParseNumber(const std::string& value, int low, int high);
 
-    /// The form the output is written in: C after -oc, else text or raw.
+    /// -colour and -color.
+    void SetColour();
+    /// -zx0 and -zx0=: `format` is the stream form asked for.
+    void SetZx0(EZx0Format format);
+
+    /// The form the output is written in: the last of -obin, -otxt, -oc and
+    /// -otap= (raw without any).
     EZxForm Form() const;
     /// The name of the output file a conversion writes (the default name when
     /// none was given, or when it is the input name); empty with -ostd.
     std::string OutputName() const;
     /// The checks that look at several arguments together, run once every
-    /// argument was accepted: the argv index of the argument to report, or 0.
-    int CheckCombinations() const;
+    /// argument was accepted: the argv index of the argument to report, or 0,
+    /// and in `reason` what is wrong with it (empty with 0).
+    int CheckCombinations(std::string& reason) const;
+    int CheckCombinations() const
+    {
+        std::string reason;
+        return CheckCombinations(reason);
+    }
     /// The block --help prints after the usage text, without a final line end.
     std::string ExtendedHelp() const;
 
@@ -81,6 +97,18 @@ public:
     bool m_clearMasked;         ///< -clear
     bool m_mirror;              ///< -mirror
     bool m_extendedHelp;        ///< --help (sets m_help too)
+    bool m_colour;              ///< -colour: bitmap and attributes from the picture's colours
+    int m_paper;                ///< -paper= colour number 0..7, -1 without it
+    EZxClash m_clash;           ///< -clash=
+    bool m_unique;              ///< -unique: a repeated frame is written once
+    std::string m_mapFile;      ///< -map= as typed, empty without it
+    bool m_zx0;                 ///< -zx0 in any form
+    EZx0Format m_zx0Format;     ///< the form of the last -zx0
+    bool m_table;               ///< -table
+    std::string m_headerFile;   ///< -oh= as typed, empty without it
+    std::string m_tapName;      ///< -otap= as typed; used when Form() is Tape
+    bool m_tapeOutput;          ///< -otap= given after the last -obin/-otxt/-oc
+    int m_org;                  ///< -org= load address, -1 without it
 
     // The argv index of the last occurrence of each argument that a
     // combination check can name; 0 when it was not given.
@@ -92,6 +120,17 @@ public:
     int m_previewIndex;
     int m_inputIndex;
     int m_outputIndex;
+    int m_brightIndex;
+    int m_colourIndex;
+    int m_paperIndex;
+    int m_clashIndex;
+    int m_uniqueIndex;
+    int m_mapIndex;
+    int m_zx0Index;
+    int m_tableIndex;
+    int m_headerIndex;
+    int m_tapIndex;
+    int m_orgIndex;
 
 private:
     void HandlePlain(const std::string& text);

@@ -220,16 +220,19 @@ void CZxImage::Convert(CRGBAImage& source)
 
 void CZxImage::SetLeadText(std::string text)
 {
-    m_leadText = std::move(text);
-    if (m_leadText.empty())
-        return;
-    for (std::string::size_type pos = m_leadText.find("\\t"); pos != std::string::npos;
-         pos = m_leadText.find("\\t", pos)) {
-        m_leadText.replace(pos, 2, "\t");
-    }
-    const char last = m_leadText.back();
+    m_leadText = LeadText(std::move(text));
+}
+
+std::string CZxImage::LeadText(std::string text)
+{
+    if (text.empty())
+        return text;
+    for (std::string::size_type pos = text.find("\\t"); pos != std::string::npos; pos = text.find("\\t", pos))
+        text.replace(pos, 2, "\t");
+    const char last = text.back();
     if (last != ' ' && last != '\t')
-        m_leadText += ' ';
+        text += ' ';
+    return text;
 }
 
 void CZxImage::SetHexOutput(bool hex, std::string prefix)

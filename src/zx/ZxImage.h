@@ -49,9 +49,11 @@ public:
     /// applied after the move, to whole bytes. Every setting is copied.
     /// Throws std::invalid_argument for `pixels` outside 0..7.
     CZxImage Shifted(int pixels) const;
-    /// Stores the line text; "\t" pairs become TABs and a non-empty text that
-    /// does not end in a space or TAB gets one space appended.
+    /// Stores the line text as LeadText() forms it.
     void SetLeadText(std::string text);
+    /// The line text as written: "\t" pairs become TABs and a non-empty text
+    /// that does not end in a space or TAB gets one space appended.
+    static std::string LeadText(std::string text);
     void SetHexOutput(bool hex, std::string prefix);
 
     /// Row r of a plane: m_bytesPerRow bytes.

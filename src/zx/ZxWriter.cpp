@@ -141,7 +141,7 @@ char* PutLine(char* o, const std::string& lead, const std::vector<std::uint8_t>&
 
 }  // namespace
 
-CZxWriter::CZxWriter(std::ostream& out) : m_out(out) {}
+CZxWriter::CZxWriter(std::ostream& out) : m_out(&out) {}
 
 char* CZxWriter::Room(std::size_t bytes)
 {
@@ -165,7 +165,7 @@ void CZxWriter::Gather(const std::string& text)
 
 void CZxWriter::Send()
 {
-    m_out.write(m_gathered.get(), static_cast<std::streamsize>(m_used));
+    m_out->write(m_gathered.get(), static_cast<std::streamsize>(m_used));
     m_used = 0;
 }
 
@@ -235,7 +235,7 @@ void CZxWriter::Write(const CZxImage& copy)
         if (flush || m_used >= kGatherBytes) {
             Send();
             if (flush)
-                m_out.flush();
+                m_out->flush();
         }
     };
 
@@ -255,7 +255,107 @@ void CZxWriter::Write(const CZxImage& copy)
         Gather("\n};\n");
     Send();
     if (m_flushLines && (text || cForm))
-        m_out.flush();
+        m_out->flush();
+}
+
+namespace {
+
+// A stream buffer that appends everything written to it to a byte vector.
+class CAppendBuffer : public std::streambuf {
+public:
+    explicit CAppendBuffer(std::vector<std::uint8_t>& out) : m_out(out) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            m_out.push_back(static_cast<std::uint8_t>(traits_type::to_char_type(c)));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        m_out.insert(m_out.end(), s, s + n);
+        return n;
+    }
+
+private:
+    std::vector<std::uint8_t>& m_out;
+};
+
+}  // namespace
+
+void CZxWriter::Bytes(const CZxImage& copy, std::vector<std::uint8_t>& out)
+{
+    CAppendBuffer buffer(out);
+    std::ostream bytes(&buffer);
+    // The writer's own settings are put back however Write() ends.
+    struct SRestore {
+        CZxWriter& writer;
+        std::ostream* out;
+        EZxForm form;
+        std::string label;
+        bool flushLines;
+        ~SRestore()
+        {
+            writer.m_out = out;
+            writer.m_form = form;
+            writer.m_label.swap(label);
+            writer.m_flushLines = flushLines;
+        }
+    } restore{*this, m_out, m_form, std::string(), m_flushLines};
+    restore.label.swap(m_label);
+    m_out = &bytes;
+    m_form = EZxForm::Raw;
+    m_flushLines = false;
+    Write(copy);
+}
+
+void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
+{
+    const std::size_t kItemsPerLine = 16;
+    const bool text = m_form == EZxForm::Text;
+    const bool cForm = m_form == EZxForm::C;
+    m_used = 0;
+    if (!text && !cForm) {
+        Gathered(std::copy(data, data + size, Room(size)));
+        Send();
+        return;
+    }
+    static const std::string kCHexPrefix("0x");
+    static const std::string kCLead("  ");
+    const std::string& prefix = cForm ? kCHexPrefix : m_hexPrefix;
+    const std::string& lead = cForm ? kCLead : m_leadText;
+    if (text && !m_label.empty()) {
+        Gather(m_label);
+        Gather(":\n");
+    }
+    if (cForm)
+        Gather("const unsigned char " + (m_label.empty() ? std::string("_") : m_label) + "[" + std::to_string(size) +
+               "] = {\n");
+    for (std::size_t at = 0; at < size; at += kItemsPerLine) {
+        const std::size_t count = std::min(kItemsPerLine, size - at);
+        m_items.assign(data + at, data + at + count);
+        char* o = Room(2 + LineRoom(lead, count, m_hexOutput, prefix) + 1);
+        if (cForm && at != 0) {
+            *o++ = ',';
+            *o++ = '\n';
+        }
+        o = PutLine(o, lead, m_items, m_hexOutput, prefix);
+        if (text)
+            *o++ = '\n';
+        Gathered(o);
+        if (m_flushLines) {
+            Send();
+            m_out->flush();
+        } else if (m_used >= kGatherBytes) {
+            Send();
+        }
+    }
+    if (cForm)
+        Gather("\n};\n");
+    Send();
+    if (m_flushLines)
+        m_out->flush();
 }
 
 std::ostream& operator<<(std::ostream& out, const CZxImage& image)

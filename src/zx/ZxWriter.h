@@ -15,7 +15,8 @@
 
 class CZxImage;
 
-enum class EZxForm { Raw, Text, C };
+/// Tape is written as Raw by the writer; the run wraps those bytes into a tape.
+enum class EZxForm { Raw, Text, C, Tape };
 
 class CZxWriter {
 public:
@@ -26,6 +27,14 @@ public:
     /// C: before anything), std::invalid_argument for a screen copy that is
     /// not 192 rows high.
     void Write(const CZxImage& copy);
+    /// Appends to `out` the bytes Write() gives the copy in raw form (the
+    /// writer's order and attribute settings; no label).
+    void Bytes(const CZxImage& copy, std::vector<std::uint8_t>& out);
+    /// Writes bytes that are no planes (a compressed stream, say) as one copy
+    /// in the writer's form: raw as they are; text the label line, then lines
+    /// of at most 16 items; C one array of `size` values, 16 to a line. The
+    /// lead text and hex settings are the writer's own.
+    void WriteBytes(const std::uint8_t* data, std::size_t size);
 
     EZxForm m_form = EZxForm::Raw;
     EZxOrder m_order = EZxOrder::Rows;
@@ -38,6 +47,11 @@ public:
     /// Flush the stream after every text or C line (the stream operator of
     /// CZxImage does; a run that writes many copies flushes once at its end).
     bool m_flushLines = false;
+    /// For WriteBytes(): the lead text as CZxImage::LeadText() forms it, and
+    /// the hex form. Write() takes these from each copy.
+    std::string m_leadText = "db ";
+    bool m_hexOutput = false;
+    std::string m_hexPrefix = "$";
 
 private:
     /// At least `bytes` free bytes at the end of the gathered output, where
@@ -48,7 +62,9 @@ private:
     /// Hands the gathered output to the stream.
     void Send();
 
-    std::ostream& m_out;
+    /// Where Send() hands the output: the caller's stream, or a buffer
+    /// while Bytes() runs.
+    std::ostream* m_out;
     std::vector<std::uint8_t> m_items;  ///< the items of the line being written
     /// The output not yet handed to the stream: the first m_used of
     /// m_capacity bytes. Taken once for a whole piece and left uninitialised,

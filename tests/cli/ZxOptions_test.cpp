@@ -337,6 +337,49 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
              EXPECT_EQ(2, o.m_outputIndex);
          }},
         {{"", "-"}, [](const CZxOptions& o) { EXPECT_EQ("-", o.m_inputFile); }},
+        // Colour, tile set and build switches.
+        {{},
+         [](const CZxOptions& o) {
+             EXPECT_FALSE(o.m_colour || o.m_unique || o.m_zx0 || o.m_table);
+             EXPECT_EQ(-1, o.m_paper);
+             EXPECT_EQ(EZxClash::Warn, o.m_clash);
+             EXPECT_EQ(-1, o.m_org);
+             EXPECT_TRUE(o.m_mapFile.empty() && o.m_headerFile.empty() && o.m_tapName.empty());
+         }},
+        {{"-COLOUR"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_colour && o.m_colourIndex == 1); }},
+        {{"-ss", "/color"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_colour && o.m_colourIndex == 2); }},
+        {{"-paper=7", "-paper=00"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_paper == 0 && o.m_paperIndex == 2); }},
+        {{"-clash=ERROR"}, [](const CZxOptions& o) { EXPECT_EQ(EZxClash::Error, o.m_clash); }},
+        {{"-clash=error", "-clash=Ignore"},
+         [](const CZxOptions& o) { EXPECT_TRUE(o.m_clash == EZxClash::Ignore && o.m_clashIndex == 2); }},
+        {{"-unique", "-Map=Level.MAP"},
+         [](const CZxOptions& o) {
+             EXPECT_TRUE(o.m_unique && o.m_uniqueIndex == 1);
+             EXPECT_EQ("Level.MAP", o.m_mapFile);
+             EXPECT_EQ(2, o.m_mapIndex);
+         }},
+        {{"-zx0"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_zx0 && o.m_zx0Format == EZx0Format::Current); }},
+        {{"-zx0=V1"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_zx0 && o.m_zx0Format == EZx0Format::Classic); }},
+        {{"-zx0=v1", "-zx0=back"},
+         [](const CZxOptions& o) { EXPECT_TRUE(o.m_zx0Format == EZx0Format::Backwards && o.m_zx0Index == 2); }},
+        {{"-zx0=back", "-ZX0"}, [](const CZxOptions& o) { EXPECT_EQ(EZx0Format::Current, o.m_zx0Format); }},
+        {{"-table", "-oh=Out/Walk.H"},
+         [](const CZxOptions& o) {
+             EXPECT_TRUE(o.m_table && o.m_tableIndex == 1);
+             EXPECT_EQ("Out/Walk.H", o.m_headerFile);
+         }},
+        {{"-otap=Title Pic!"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("Title Pic!", o.m_tapName);
+             EXPECT_EQ(EZxForm::Tape, o.Form());
+         }},
+        {{"-otap=" + std::string(10, '~')}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Tape, o.Form()); }},
+        // The last output form given wins.
+        {{"-otap=a", "-otxt"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Text, o.Form()); }},
+        {{"-otap=a", "-oc"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::C, o.Form()); }},
+        {{"-oc", "-otap=a"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Tape, o.Form()); }},
+        {{"-otap=a", "-obin"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Raw, o.Form()); }},
+        {{"-org=65535", "-org=0"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_org == 0 && o.m_orgIndex == 2); }},
     };
     for (const auto& c : cases) {
         std::string trace;
@@ -421,6 +464,31 @@ TEST(ZxOptions, BadSheetValuesAreRejected)
         "-ocx",
         "-clear=1",
         "-mirror=",
+        "-colour=1",
+        "-colours",
+        "-paper=8",
+        "-paper=",
+        "-paper=-1",
+        "-clash=",
+        "-clash=warning",
+        "-clash",
+        "-unique=1",
+        "-map=",
+        "-map",
+        "-zx0=",
+        "-zx0=v2",
+        "-zx0=backwards",
+        "-zx01",
+        "-table=1",
+        "-oh=",
+        "-otap=",
+        "-otap=ABCDEFGHIJK",
+        "-otap=tab\tname",
+        "-otap=caf\xc3\xa9",
+        "-org=65536",
+        "-org=",
+        "-org=-1",
+        "-org=0x8000",
         "---help",
         "--h",
         "--ver",
@@ -450,11 +518,22 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         int index;
     } cases[] = {
         {{"in.png"}, 0},
-        // -attr= needs -order=screen in effect.
-        {{"in.png", "-attr=5"}, 2},
+        // -attr= goes with every order.
+        {{"in.png", "-attr=5"}, 0},
         {{"-attr=5", "-order=screen", "in.png"}, 0},
-        {{"-order=screen", "-attr=5", "-order=rows", "in.png"}, 2},
-        {{"-attr=1", "in.png", "-attr=2", "-order=cols"}, 3},
+        {{"-attr=1", "in.png", "-attr=2", "-order=cols"}, 0},
+        // -paper= and -clash= need -colour; -colour takes no -attr=, -shift=
+        // or -bright=: the later argument of the first such pair is named.
+        {{"-paper=2", "in.png"}, 1},
+        {{"-paper=2", "-colour", "in.png"}, 0},
+        {{"in.png", "-clash=error"}, 2},
+        {{"-Color", "in.png", "-clash=error"}, 0},
+        {{"-clash=ignore", "-paper=1", "in.png"}, 2},
+        {{"-attr=7", "-colour", "in.png"}, 2},
+        {{"-colour", "-attr=7", "in.png"}, 2},
+        {{"-colour", "-bright=9", "-shift=2", "in.png"}, 3},
+        {{"-bright=9", "-colour", "in.png"}, 2},
+        {{"-colour", "-bright=9", "-attr=1", "in.png"}, 3},
         // -order=screen with -frames= or -shift=: where the line went wrong.
         {{"-order=screen", "-frames=1,1", "in.png"}, 2},
         {{"-frames=1,1", "-order=screen", "in.png"}, 2},
@@ -493,8 +572,30 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         {{"-preview=" + dir.Path() + "/./fresh.bin", in, dir.File("fresh.bin")}, 3},
         {{in, dir.File("fresh.bin"), "-preview=" + dir.Path() + "/none/fresh.bin"}, 0},
         {{in, dir.File("fresh.bin"), "-preview=" + dir.File("fresh.png")}, 0},
+        // The map and the header are files of their own too.
+        {{"in.png", "-map=in.png"}, 2},
+        {{"in.png", "out.bin", "-map=out.bin"}, 3},
+        {{"in.png", "-preview=p.png", "-map=p.png"}, 3},
+        {{"-map=p.png", "-preview=p.png", "in.png"}, 2},
+        {{"in.png", "-map=m.bin", "-preview=p.png"}, 0},
+        {{"-oc", "in.png", "-oh=in.png.out"}, 3},
+        {{"-oc", "in.png", "-map=m.bin", "-oh=m.bin"}, 4},
+        {{"-oc", "in.png", "-oh=p.h", "-preview=p.h"}, 4},
+        {{"-oc", "in.png", "-oh=in.h"}, 0},
+        // -table needs text with a label, or C; -oh= needs -oc; -org= -otap=.
+        {{"-table", "in.png"}, 1},
+        {{"-table", "-otxt", "in.png"}, 1},
+        {{"-table", "-otxt", "-label=a", "in.png"}, 0},
+        {{"-table", "-oc", "in.png"}, 0},
+        {{"-table", "-oc", "-otap=T", "in.png"}, 1},
+        {{"-oh=a.h", "in.png"}, 1},
+        {{"-oh=a.h", "-oc", "-otxt", "in.png"}, 1},
+        {{"-org=100", "in.png"}, 1},
+        {{"-org=100", "-otap=x", "in.png"}, 0},
+        {{"-otap=x", "-label=a", "in.png"}, 2},
+        {{"-otap=x", "-label=a", "-otxt", "in.png"}, 0},
         // The checks are tried in a fixed order; the first that applies wins.
-        {{"-label=x", "-attr=1", "in.png"}, 2},
+        {{"-label=x", "-order=screen", "-frames=2,2", "in.png"}, 3},
         {{"-label=x", "-order=screen", "-shift=2", "in.png"}, 3},
         {{"-preview=in.png", "-label=x", "in.png"}, 2},
         {{"-preview=x.png", "-label=x", "-"}, 2},
@@ -515,8 +616,11 @@ TEST(ZxOptions, ExtendedHelpListsEverySheetSwitch)
 {
     CZxOptions o;
     const std::string block = o.ExtendedHelp();
-    for (const char* flag : {"-frames=c,r", "-shift=n", "-order=<order>", "-attr=n", "-label=NAME", "-oc", "-bright=n",
-                             "-alpha=n", "-preview=FILE", "-clear", "-mirror", "--help", "--version"}) {
+    for (const char* flag :
+         {"-frames=c,r",    "-shift=n", "-order=<order>", "-attr=n",       "-label=NAME", "-oc",
+          "-bright=n",      "-alpha=n", "-preview=FILE",  "-clear",        "-mirror",     "--help",
+          "--version",      "-colour",  "-paper=n",       "-clash=<mode>", "-unique",     "-map=FILE",
+          "-zx0[=v1|back]", "-table",   "-oh=FILE",       "-otap=NAME",    "-org=n"}) {
         SCOPED_TRACE(flag);
         // A flag line: two spaces, the flag padded to 16, the meaning.
         const std::string start = "\n  " + std::string(flag) + std::string(16 - std::string(flag).size(), ' ');
@@ -539,8 +643,10 @@ TEST(ZxOptions, ExtendedHelpShowsEverySheetSwitchInAnExample)
     const std::string::size_type at = block.find("\n\nExamples:\n");
     ASSERT_NE(std::string::npos, at) << block;
     const std::string examples = block.substr(at) + "\n";
-    for (const char* flag : {" -frames=", " -shift=", " -order=", " -attr=", " -label=", " -oc ",
-                             " -bright=", " -alpha=", " -preview=", " -clear ", " -mirror ", " -\n"}) {
+    for (const char* flag : {" -frames=", " -shift=", " -order=",   " -attr=",   " -label=",  " -oc ",
+                             " -bright=", " -alpha=", " -preview=", " -clear ",  " -mirror ", " -\n",
+                             " -colour ", " -paper=", " -clash=",   " -unique ", " -map=",    " -zx0 ",
+                             " -table ",  " -oh=",    " -otap=",    " -org="}) {
         SCOPED_TRACE(flag);
         EXPECT_NE(std::string::npos, examples.find(flag)) << examples;
     }

@@ -156,6 +156,60 @@ TEST_F(ZxWriterTest, CArrays)
     }
 }
 
+// The bytes of a copy are those of its raw output, whatever form the writer
+// writes in, and the writer's own settings stay as they were.
+TEST_F(ZxWriterTest, BytesAreTheRawOutput)
+{
+    m_copy.m_maskFormat = MaskImageLines;
+    std::ostringstream out;
+    CZxWriter writer(out);
+    writer.m_form = EZxForm::Text;
+    writer.m_order = EZxOrder::Cols;
+    writer.m_label = "name";
+    std::vector<std::uint8_t> bytes = {99};
+    writer.Bytes(m_copy, bytes);
+    EXPECT_EQ((std::vector<std::uint8_t>{99, 17, 19, 21, 1, 3, 5, 18, 20, 22, 2, 4, 6}), bytes);
+    EXPECT_EQ("", out.str());
+    writer.Write(m_copy);
+    EXPECT_EQ("name:\ndb 17,19,21\ndb 1,3,5\ndb 18,20,22\ndb 2,4,6\n", out.str());
+}
+
+// Bytes that are no planes: 16 to a line, in every form.
+TEST(ZxWriter, WriteBytesInEveryForm)
+{
+    std::vector<std::uint8_t> data(17);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 16);
+    const struct {
+        EZxForm form;
+        bool hex;
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {EZxForm::Raw, false, "", std::string(data.begin(), data.end())},
+        {EZxForm::Text, false, "s", "s:\n>\t0,16,32,48,64,80,96,112,128,144,160,176,192,208,224,240\n>\t0\n"},
+        {EZxForm::Text, true, "", ">\t&00,&10,&20,&30,&40,&50,&60,&70,&80,&90,&a0,&b0,&c0,&d0,&e0,&f0\n>\t&00\n"},
+        {EZxForm::C, true, "s",
+         "const unsigned char s[17] = {\n"
+         "  0x00,0x10,0x20,0x30,0x40,0x50,0x60,0x70,0x80,0x90,0xa0,0xb0,0xc0,0xd0,0xe0,0xf0,\n  0x00\n};\n"},
+        {EZxForm::C, false, "",
+         "const unsigned char _[17] = {\n"
+         "  0,16,32,48,64,80,96,112,128,144,160,176,192,208,224,240,\n  0\n};\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ostringstream out;
+        CZxWriter writer(out);
+        writer.m_form = c.form;
+        writer.m_label = c.label;
+        writer.m_leadText = CZxImage::LeadText(">\\t");
+        writer.m_hexOutput = c.hex;
+        writer.m_hexPrefix = "&";
+        writer.WriteBytes(data.data(), data.size());
+        EXPECT_EQ(c.text, out.str());
+    }
+}
+
 TEST(ZxWriter, SeveralCopiesFollowEachOther)
 {
     CZxImage a(8, 1), b(8, 1);
