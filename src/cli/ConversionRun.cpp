@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/OutputFile.h"
+#include "cli/TileSet.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
 #include "common/MemoryGuard.h"
@@ -17,6 +18,7 @@
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxMapWriter.h"
 #include "zx/ZxPreview.h"
 #include "zx/ZxWriter.h"
 
@@ -98,6 +100,23 @@ std::string FileDestination(const std::string& name)
     return "file \"" + name + "\"";
 }
 
+// The tile set's map, in the form, lead text and hex settings of the output
+// (tape output takes it raw).
+void WriteMap(const CTileSet& tiles, int columns, const CZxWriter& writer, const std::string& name,
+              std::streambuf* buffer, const std::string& fileName)
+{
+    std::ostream out(buffer);
+    CZxMapWriter map(out);
+    map.m_form = writer.m_form == EZxForm::Tape ? EZxForm::Raw : writer.m_form;
+    map.m_name = name;
+    map.m_leadText = writer.m_leadText;
+    map.m_hexOutput = writer.m_hexOutput;
+    map.m_hexPrefix = writer.m_hexPrefix;
+    map.Write(tiles.Map(), columns, tiles.TileCount());
+    if (!out.flush())
+        throw CWriteException(FileDestination(fileName));
+}
+
 }  // namespace
 
 std::string DefaultArrayName(const std::string& inputFile)
@@ -150,6 +169,7 @@ void RunConversion(CZxOptions& options)
     CRGBAImage raster(width, height);
 
     const EZxForm form = options.Form();
+    const bool textForm = form == EZxForm::Text || form == EZxForm::C;
     std::string baseName = options.m_label;
     if (form == EZxForm::C && baseName.empty())
         baseName = DefaultArrayName(options.m_inputFile);
@@ -157,11 +177,15 @@ void RunConversion(CZxOptions& options)
     const bool frameSuffix = frames > 1;
     const bool copySuffix = options.m_shift > 0;
     const bool withPreview = !options.m_previewFile.empty();
+    const bool withMap = !options.m_mapFile.empty();
+    CTileSet tiles(options.m_unique, withMap ? frames : 0);
+    std::vector<std::uint8_t> frameBytes;  // one frame's copies, for the comparison
 
     // The output stream is an object of its own on standard output's buffer,
     // so the number formatting the writer sets never reaches std::cout.
     COutputFile file;
     COutputFile previewFile;
+    COutputFile mapFile;
     std::ostream out(std::cout.rdbuf());
     CZxWriter writer(out);
     writer.m_form = form;
@@ -178,7 +202,7 @@ void RunConversion(CZxOptions& options)
     auto openOutputs = [&]() {
         if (!options.m_toStdout) {
             options.m_outputFile = options.OutputName();
-            if (!file.Open(options.m_outputFile, form == EZxForm::Text || form == EZxForm::C, options.m_append))
+            if (!file.Open(options.m_outputFile, textForm, options.m_append))
                 throw CFileException(options.m_outputFile);
             out.rdbuf(file.Buffer());
             out.clear();
@@ -187,13 +211,19 @@ void RunConversion(CZxOptions& options)
         }
         if (withPreview && !previewFile.Open(options.m_previewFile, false, false))
             throw CFileException(options.m_previewFile);
+        if (withMap && !mapFile.Open(options.m_mapFile, textForm, false))
+            throw CFileException(options.m_mapFile);
         opened = true;
     };
 
-    auto write = [&](const CZxImage& copy, long long k, int s) {
-        if (named)
-            writer.m_label = CopyName(baseName, frameSuffix, k, copySuffix, s);
-        writer.Write(copy);
+    // Every copy goes into the preview; the copies of a repeated frame are
+    // not written again. Names carry the tile number.
+    auto place = [&](const CZxImage& copy, const CTileSet::SPlacement& placed, int s) {
+        if (!placed.repeat) {
+            if (named)
+                writer.m_label = CopyName(baseName, frameSuffix, placed.tile, copySuffix, s);
+            writer.Write(copy);
+        }
         if (withPreview)
             preview.Add(copy);
     };
@@ -202,6 +232,15 @@ void RunConversion(CZxOptions& options)
     // them all. They are made once the first frame's pixels are taken, so that
     // the decoded picture of a single frame is gone before they count.
     std::optional<CZxImage> frame;
+    // Hands every copy of the frame (one, or the -shift= copies) to `use`.
+    auto eachCopy = [&](const auto& use) {
+        if (options.m_shift == 0) {
+            use(*frame, 0);
+            return;
+        }
+        for (int s = 0; s < options.m_shift; ++s)
+            use(frame->Shifted(s * (8 / options.m_shift)), s);
+    };
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
             const long long k = static_cast<long long>(j) * columns + i;
@@ -220,12 +259,12 @@ void RunConversion(CZxOptions& options)
 
             if (!opened)
                 openOutputs();
-            if (options.m_shift == 0) {
-                write(*frame, k, 0);
-                continue;
+            if (tiles.Compares()) {
+                frameBytes.clear();
+                eachCopy([&](const CZxImage& copy, int) { writer.Bytes(copy, frameBytes); });
             }
-            for (int s = 0; s < options.m_shift; ++s)
-                write(frame->Shifted(s * (8 / options.m_shift)), k, s);
+            const CTileSet::SPlacement placed = tiles.Place(frameBytes);
+            eachCopy([&](const CZxImage& copy, int s) { place(copy, placed, s); });
         }
     }
 
@@ -243,15 +282,21 @@ void RunConversion(CZxOptions& options)
         if (!previewOut.flush())
             throw CWriteException(FileDestination(options.m_previewFile));
     }
+    if (withMap)
+        WriteMap(tiles, columns, writer, baseName, mapFile.Buffer(), options.m_mapFile);
 
-    // Both outputs are finished before either is put in place, so a failure
-    // of one leaves the other as it was.
+    // All outputs are finished before any is put in place, so a failure of
+    // one leaves the others as they were.
     if (!options.m_toStdout && !file.Finish())
         throw CWriteException(destination);
     if (withPreview && !previewFile.Finish())
         throw CWriteException(FileDestination(options.m_previewFile));
+    if (withMap && !mapFile.Finish())
+        throw CWriteException(FileDestination(options.m_mapFile));
     if (!options.m_toStdout && !file.Commit())
         throw CWriteException(destination);
     if (withPreview && !previewFile.Commit())
         throw CWriteException(FileDestination(options.m_previewFile));
+    if (withMap && !mapFile.Commit())
+        throw CWriteException(FileDestination(options.m_mapFile));
 }
