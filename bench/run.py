@@ -17,9 +17,13 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # name, file, width, height, decoded bytes per pixel, extra bitloom switches
+# ("{pictures}" in a switch is the folder of the pictures)
 CASES = [
     ("sprite 16x16 RGBA", "sprite16.png", 16, 16, 4, []),
     ("screen 256x192 RGB", "screen256x192.png", 256, 192, 3, []),
+    # A screen as a tile set: 768 tiles of 8 by 8, compared by hash, and the map.
+    ("screen 768 tiles -unique -map", "screen256x192.png", 256, 192, 3,
+     ["-frames=32,24", "-unique", "-map={pictures}/map.bin"]),
     ("RGBA 4096x4096", "rgba4096.png", 4096, 4096, 4, []),
     ("RGBA 4096x4096 -otxt", "rgba4096.png", 4096, 4096, 4, ["-otxt"]),
     ("grey 8192x8192", "grey8192.png", 8192, 8192, 1, []),
@@ -134,7 +138,7 @@ def main():
         if args.only and args.only not in name:
             continue
         path = os.path.join(pictures, file)
-        convert = [bitloom, "-ss"] + switches + [path, out]
+        convert = [bitloom, "-ss"] + [s.format(pictures=pictures) for s in switches] + [path, out]
         decode_times, convert_times = [], []
         for _ in range(args.runs):
             decode_times.append(run_once([decode, path]))
@@ -150,8 +154,9 @@ def main():
     if not args.only or args.only in "sheet":
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs)
     print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())
-    if os.path.exists(out):
-        os.remove(out)
+    for made in (out, os.path.join(pictures, "map.bin")):
+        if os.path.exists(made):
+            os.remove(made)
 
 
 if __name__ == "__main__":
