@@ -157,6 +157,42 @@ TEST_P(Assemblers, ScreenOrderWithAttributes)
     Check(a, "screen.png", {"-order=screen", "-usd", "-rtl", "-zz", "-ohex"}, "scr");
 }
 
+// A tile map as text, assembled, is the raw map: a byte a frame up to 256
+// tiles, past that words (dw, low byte first) like the raw map's two bytes.
+TEST_P(Assemblers, TileMapsAsBytesAndWords)
+{
+    const SAssembler& a = GetParam();
+    WriteFileBytes(m_dir.File("tiles.png"), Picture(256, 40));  // 1280 frames of 8 by 1
+    const struct {
+        std::vector<std::string> switches;
+        std::size_t mapBytes;
+    } cases[] = {
+        {{"-mask=b"}, 1280},  // at most 256 bitmap bytes: one byte a frame
+        {{"-mask=b", "-ohex", "-odb=defb"}, 1280},
+        {{"-mask=bm"}, 2560},  // bitmap and mask: more than 256 tiles
+        {{"-mask=bm", "-ohex=0x", "-odb=\\tdefb\\t"}, 2560},
+    };
+    for (const auto& c : cases) {
+        std::string trace = a.name;
+        for (const std::string& s : c.switches)
+            trace += " " + s;
+        SCOPED_TRACE(trace);
+        std::vector<std::string> text = c.switches, binary = c.switches;
+        text.insert(text.end(),
+                    {"-ss", "-frames=32,40", "-unique", "-otxt", "-label=t", "-map=map.asm", "tiles.png", "out.asm"});
+        binary.insert(binary.end(), {"-ss", "-frames=32,40", "-unique", "-map=map.bin", "tiles.png", "out.bin"});
+        ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
+        ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
+        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
+                                    a.command("map.asm", "asm.bin") + " >asm.log 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str()))
+            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("map.asm")).substr(0, 200);
+        const std::string map = ReadFileBytes(m_dir.File("map.bin"));
+        EXPECT_EQ(c.mapBytes, map.size());
+        EXPECT_EQ(map, ReadFileBytes(m_dir.File("asm.bin")));
+    }
+}
+
 // What README's note on pasmo says: its output stays 64 KiB, the bytes past
 // 64 KiB overwriting the first ones; z80asm writes all of them.
 TEST_P(Assemblers, OutputPast64KiB)
