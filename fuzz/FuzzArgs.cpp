@@ -25,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     if (options.m_maskFormat < ImageOnly || options.m_maskFormat > ImageMaskLines)
         __builtin_trap();
+    // The checks across arguments name an argument that is there, with a reason.
+    std::string reason;
+    const int clash = options.CheckCombinations(reason);
+    if (clash < 0 || clash >= static_cast<int>(argv.size()) || (clash != 0) == reason.empty())
+        __builtin_trap();
     const std::string usage = options.Usage();
     if (usage.compare(0, 9, "Usage:\n  ") != 0)
         __builtin_trap();
