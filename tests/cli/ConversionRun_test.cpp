@@ -878,6 +878,87 @@ TEST_F(TileSets, OutputPreviewAndMapChangeTogetherOrNotAtAll)
         << "a temporary file was left behind";
 }
 
+// A picture of 8 by 8 tiles in Spectrum colours: `colourOf(x, y)` gives each
+// pixel's opaque RGB as 0xRRGGBB.
+template <typename FColour>
+std::string ColourPicture(int width, int height, FColour colourOf)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = colourOf(x, y);
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                     static_cast<std::uint8_t>(c), 255});
+        }
+    return EncodePng(MakeRgba(width, height, rgba));
+}
+
+const std::uint32_t kBlue = 0x0000D7, kRed = 0xD70000, kGreen = 0x00D700, kYellow = 0xD7D700;
+
+// README's level: 4 by 2 tiles, sky (blue) sky coin sky over four bricks (red
+// with yellow mortar); the coin is yellow on blue. With -paper=1: sky paper 1
+// ink 0, bitmap 0, attribute 8; coin paper 1 ink 6, attribute 14; brick (no
+// blue) paper 2 ink 6, attribute 22.
+TEST_F(TileSets, ColourTilesAreTheirBytesAndTheirAttribute)
+{
+    const int coin[8] = {0x00, 0x18, 0x3C, 0x7E, 0x7E, 0x3C, 0x18, 0x00};
+    const int brick[8] = {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08};
+    WriteFileBytes(m_dir.File("level.png"), ColourPicture(32, 16, [&](int x, int y) {
+                       const int* bits = y >= 8 ? brick : x / 8 == 2 ? coin : nullptr;
+                       const bool mortarOrCoin = bits != nullptr && ((bits[y % 8] >> (7 - x % 8)) & 1) != 0;
+                       return mortarOrCoin ? kYellow : y < 8 ? kBlue : kRed;
+                   }));
+    SRunResult r = Run({"-otxt", "-frames=4,2", "-colour", "-paper=1", "-unique", "-map=level-map.asm", "-label=tile",
+                        "level.png", "tiles.asm"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(
+        "tile_0:\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 8\n"
+        "tile_1:\ndb 0\ndb 24\ndb 60\ndb 126\ndb 126\ndb 60\ndb 24\ndb 0\ndb 14\n"
+        "tile_2:\ndb 255\ndb 128\ndb 128\ndb 128\ndb 255\ndb 8\ndb 8\ndb 8\ndb 22\n",
+        TextOut("tiles.asm"));
+    EXPECT_EQ("tile_map:\ndb 0,0,1,0\ndb 2,2,2,2\n", TextOut("level-map.asm"));
+
+    // A blue tile and a red one: the same bitmap (all ink), attributes 1 and
+    // 2, so two tiles. Without -colour both are dark (bitmap 0), one tile;
+    // with -attr= every tile has the same attribute, one tile again.
+    WriteFileBytes(m_dir.File("two.png"), ColourPicture(16, 8, [](int x, int) { return x < 8 ? kBlue : kRed; }));
+    const std::string ink(8, '\xFF'), dark(8, '\0');
+    const struct {
+        std::vector<std::string> args;
+        std::string tiles;
+        std::string map;
+    } cases[] = {
+        {{"-colour"}, ink + Bytes({1}) + ink + Bytes({2}), Bytes({0, 1})},
+        {{}, dark, Bytes({0, 0})},
+        {{"-attr=56"}, dark + Bytes({56}), Bytes({0, 0})},
+        {{"-colour", "-order=cells"}, ink + Bytes({1}) + ink + Bytes({2}), Bytes({0, 1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-frames=2,1", "-unique", "-map=two.map", "two.png", "two.bin"});
+        r = Run(args);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.tiles, Out("two.bin"));
+        EXPECT_EQ(c.map, Out("two.map"));
+    }
+}
+
+// Two alike tiles whose cell holds three colours (blue, red, green columns):
+// written once, but the clash is reported at both.
+TEST_F(TileSets, ClashLinesShowEveryFrameRepeatsIncluded)
+{
+    WriteFileBytes(m_dir.File("clash.png"), ColourPicture(16, 8, [](int x, int) {
+                       return x % 8 < 3 ? kBlue : x % 8 < 6 ? kRed : kGreen;
+                   }));
+    SRunResult r = Run({"-frames=2,1", "-colour", "-unique", "-map=c.map", "clash.png", "c.bin"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("Warning: colour clash at (0,0) (8,0)\n", r.err);
+    EXPECT_EQ(9u, Out("c.bin").size());
+    EXPECT_EQ(Bytes({0, 0}), Out("c.map"));
+}
+
 // 257 by 256 frames of 24 by 1, frame k with the bytes k >> 16, k >> 8 & 255
 // and k & 255: 65792 tiles, more than two bytes can number.
 TEST_F(TileSets, MoreTilesThanTwoBytesNumberFailTheMap)
