@@ -21,9 +21,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CASES = [
     ("sprite 16x16 RGBA", "sprite16.png", 16, 16, 4, []),
     ("screen 256x192 RGB", "screen256x192.png", 256, 192, 3, []),
-    # A screen as a tile set: 768 tiles of 8 by 8, compared by hash, and the map.
-    ("screen 768 tiles -unique -map", "screen256x192.png", 256, 192, 3,
-     ["-frames=32,24", "-unique", "-map={pictures}/map.bin"]),
     ("RGBA 4096x4096", "rgba4096.png", 4096, 4096, 4, []),
     ("RGBA 4096x4096 -otxt", "rgba4096.png", 4096, 4096, 4, ["-otxt"]),
     ("grey 8192x8192", "grey8192.png", 8192, 8192, 1, []),
@@ -33,6 +30,10 @@ CASES = [
     # sheet below.
     ("screen -order=screen", "screen256x192.png", 256, 192, 3, ["-order=screen"]),
     ("screen colour 256x192", "screen256x192.png", 256, 192, 3, ["-colour", "-order=screen"]),
+    # The screen as a colour tile set: 768 tiles of 8 by 8, compared by hash,
+    # and the map (at most 1.5 times the decode-only time).
+    ("screen colour 768 tiles", "screen256x192.png", 256, 192, 3,
+     ["-frames=32,24", "-colour", "-unique", "-map={pictures}/map.bin"]),
 ]
 
 
