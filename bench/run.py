@@ -17,7 +17,6 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # name, file, width, height, decoded bytes per pixel, extra bitloom switches
-# ("{pictures}" in a switch is the folder of the pictures)
 CASES = [
     ("sprite 16x16 RGBA", "sprite16.png", 16, 16, 4, []),
     ("screen 256x192 RGB", "screen256x192.png", 256, 192, 3, []),
@@ -30,10 +29,6 @@ CASES = [
     # sheet below.
     ("screen -order=screen", "screen256x192.png", 256, 192, 3, ["-order=screen"]),
     ("screen colour 256x192", "screen256x192.png", 256, 192, 3, ["-colour", "-order=screen"]),
-    # The screen as a colour tile set: 768 tiles of 8 by 8, compared by hash,
-    # and the map (at most 1.5 times the decode-only time).
-    ("screen colour 768 tiles", "screen256x192.png", 256, 192, 3,
-     ["-frames=32,24", "-colour", "-unique", "-map={pictures}/map.bin"]),
 ]
 
 
@@ -117,6 +112,36 @@ def sheet(bitloom, decode, path, out, runs, switches=SHEET_SWITCHES, separate_ru
           % (s * 1000, s / o))
 
 
+def tile_set(bitloom, decode, path, folder, runs):
+    """The 256 by 192 screen as a colour tile set: 768 tiles of 8 by 8,
+    compared by hash, and the map, against decoding the screen once; the
+    output and the map replacing existing files, and written as new files."""
+    out, tile_map = os.path.join(folder, "tiles.bin"), os.path.join(folder, "tiles.map")
+    argv = [bitloom, "-ss", "-frames=32,24", "-colour", "-unique", "-map=" + tile_map, path, out]
+
+    def new_files():
+        for made in (out, tile_map):
+            if os.path.exists(made):
+                os.remove(made)
+        return run_once(argv)
+
+    run_once(argv)  # the files to replace
+    times = {"decode": [], "replace": [], "new": []}
+    for _ in range(runs):
+        times["decode"].append(run_once([decode, path]))
+        times["replace"].append(run_once(argv))
+        times["new"].append(new_files())
+    median = {name: statistics.median(values) for name, values in times.items()}
+    d = median["decode"]
+    print("screen 256x192 as 768 tiles of 8x8 (-frames=32,24 -colour -unique -map=), %d runs each, medians:" % runs)
+    print("  decode only                          %6.2f ms" % (d * 1000))
+    for name, label in (("replace", "replacing output and map"), ("new", "to new files")):
+        print("  one run, %-26s %6.2f ms  ratio %.2f (at most 1.50)" % (label, median[name] * 1000, median[name] / d))
+    for made in (out, tile_map):
+        if os.path.exists(made):
+            os.remove(made)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=7)
@@ -150,7 +175,7 @@ def main():
         if args.only and args.only not in name:
             continue
         path = os.path.join(pictures, file)
-        convert = [bitloom, "-ss"] + [s.format(pictures=pictures) for s in switches] + [path, out]
+        convert = [bitloom, "-ss"] + switches + [path, out]
         decode_times, convert_times = [], []
         for _ in range(args.runs):
             decode_times.append(run_once([decode, path]))
@@ -163,14 +188,15 @@ def main():
         decode_peak = peak_rss([decode, path])
         print("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %10.1f %6.2f" % (
             name, d * 1000, c * 1000, c / d, peak / 2**20, decode_peak / 2**20, need / 2**20, peak / need))
+    if not args.only or args.only in "tiles":
+        tile_set(bitloom, decode, os.path.join(pictures, "screen256x192.png"), pictures, args.runs)
     if not args.only or args.only in "sheet":
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs)
     if not args.only or args.only in "sheet colour":
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs, COLOUR_SHEET_SWITCHES, False)
     print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())
-    for made in (out, os.path.join(pictures, "map.bin")):
-        if os.path.exists(made):
-            os.remove(made)
+    if os.path.exists(out):
+        os.remove(out)
 
 
 if __name__ == "__main__":
