@@ -71,6 +71,19 @@ protected:
         WriteFileBytes(m_dir.File("sheet.png"), Picture(30, 13));
     }
 
+    // Runs both conversions, then assembles `source` (a file the text one
+    // wrote) into asm.bin.
+    void ConvertAndAssemble(const SAssembler& assembler, const std::vector<std::string>& text,
+                            const std::vector<std::string>& binary, const std::string& source)
+    {
+        ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
+        ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
+        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
+                                    assembler.command(source, "asm.bin") + " >asm.log 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str()))
+            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File(source)).substr(0, 200);
+    }
+
     // Converts twice (text and binary), assembles the text and compares; an
     // assembler whose address wraps at 64 KiB must give the wrapped bytes. A
     // label, when given, is on the text conversion alone (raw bytes have none).
@@ -87,12 +100,9 @@ protected:
         text.insert(text.end(), {"-ss", "-otxt", picture, "out.asm"});
         std::vector<std::string> binary = switches;
         binary.insert(binary.end(), {"-ss", "-obin", picture, "out.bin"});
-        ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
-        ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
-        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
-                                    assembler.command("out.asm", "asm.bin") + " >asm.log 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str()))
-            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
+        ConvertAndAssemble(assembler, text, binary, "out.asm");
+        if (HasFatalFailure())
+            return;
         std::string expected = ReadFileBytes(m_dir.File("out.bin"));
         if (assembler.wrapsAt64KiB && expected.size() > 0x10000) {
             ASSERT_LE(expected.size(), 0x20000u);
@@ -181,12 +191,9 @@ TEST_P(Assemblers, TileMapsAsBytesAndWords)
         text.insert(text.end(),
                     {"-ss", "-frames=32,40", "-unique", "-otxt", "-label=t", "-map=map.asm", "tiles.png", "out.asm"});
         binary.insert(binary.end(), {"-ss", "-frames=32,40", "-unique", "-map=map.bin", "tiles.png", "out.bin"});
-        ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
-        ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
-        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
-                                    a.command("map.asm", "asm.bin") + " >asm.log 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str()))
-            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("map.asm")).substr(0, 200);
+        ConvertAndAssemble(a, text, binary, "map.asm");
+        if (HasFatalFailure())
+            return;
         const std::string map = ReadFileBytes(m_dir.File("map.bin"));
         EXPECT_EQ(c.mapBytes, map.size());
         EXPECT_EQ(map, ReadFileBytes(m_dir.File("asm.bin")));
