@@ -3,6 +3,7 @@
 // it for raw, text and C output alike; it holds only the shape and the flags.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 enum class EZxOrder {
@@ -33,13 +34,17 @@ public:
     /// Screen needs a height of 192 (std::invalid_argument otherwise).
     CZxLineOrder(EZxOrder order, int bytesPerRow, int height, bool upsideDown, bool rightToLeft, bool zigZag);
 
-    /// Bitmap lines only (no attribute lines); 0 for an empty shape.
-    int LineCount() const;
+    /// Bitmap lines only (no attribute lines); 0 for an empty shape. 64 bits:
+    /// the cells of a shape near the int limits outnumber an int.
+    std::int64_t LineCount() const;
     /// Line `line` (0..LineCount()-1) in writing order.
-    SZxLine Line(int line) const;
+    SZxLine Line(std::int64_t line) const;
     /// Replaces `out` with the positions of line `line` (0..LineCount()-1) in
     /// writing order, padding rows as row -1.
-    void Positions(int line, std::vector<SZxPosition>& out) const;
+    void Positions(std::int64_t line, std::vector<SZxPosition>& out) const;
+
+    /// Rows rounded up to whole 8-row cells, without overflowing at INT_MAX.
+    static std::int64_t CellRows(int height) { return height / 8 + (height % 8 != 0 ? 1 : 0); }
 
     /// Attribute lines of the copy's cell grid (bytesPerRow cells by
     /// ceil(height / 8)): one a cell row for Rows and Screen, one a byte
@@ -64,22 +69,24 @@ private:
 };
 
 // In the header, so that the writer's walk over the lines can take it in.
-inline SZxLine CZxLineOrder::Line(int line) const
+inline SZxLine CZxLineOrder::Line(std::int64_t line) const
 {
     const bool odd = line % 2 == 1;
     switch (m_order) {
     case EZxOrder::Cols: {
-        const int byte = m_rightToLeft ? m_bytesPerRow - 1 - line : line;
+        const int byte = static_cast<int>(m_rightToLeft ? m_bytesPerRow - 1 - line : line);
         if (m_upsideDown != (m_zigZag && odd))
             return {{m_height - 1, byte}, -1, 0, m_height};
         return {{0, byte}, 1, 0, m_height};
     }
     case EZxOrder::Cells: {
         // Cell rows in writing order; the zigzag counts them, not the cells.
-        const int cellRows = (m_height + 7) / 8;
-        const int written = line / m_bytesPerRow;
-        const int cellRow = m_upsideDown ? cellRows - 1 - written : written;
-        const int t = line % m_bytesPerRow;
+        const std::int64_t cellRows = CellRows(m_height);
+        const std::int64_t written = line / m_bytesPerRow;
+        // 8 * cellRow + 7 is at most INT_MAX: the cells cover at most 7 rows
+        // past an int height.
+        const int cellRow = static_cast<int>(m_upsideDown ? cellRows - 1 - written : written);
+        const int t = static_cast<int>(line % m_bytesPerRow);
         const bool reversed = m_rightToLeft != (m_zigZag && written % 2 == 1);
         const int byte = reversed ? m_bytesPerRow - 1 - t : t;
         if (m_upsideDown)
@@ -92,9 +99,9 @@ inline SZxLine CZxLineOrder::Line(int line) const
     }
     int row;
     if (m_order == EZxOrder::Rows)
-        row = m_upsideDown ? m_height - 1 - line : line;
+        row = static_cast<int>(m_upsideDown ? m_height - 1 - line : line);
     else
-        row = m_upsideDown ? kScreenHeight - 1 - ScreenRow(line) : ScreenRow(line);
+        row = m_upsideDown ? kScreenHeight - 1 - ScreenRow(static_cast<int>(line)) : ScreenRow(static_cast<int>(line));
     if (m_rightToLeft != (m_zigZag && odd))
         return {{row, m_bytesPerRow - 1}, 0, -1, m_bytesPerRow};
     return {{row, 0}, 0, 1, m_bytesPerRow};
