@@ -16,6 +16,7 @@
 #include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
+#include "pack/Zx0Packer.h"
 #include "zx/ZxImage.h"
 #include "zx/ZxPreview.h"
 #include "zx/ZxWriter.h"
@@ -141,7 +142,7 @@ void RunConversion(CZxOptions& options)
         width = options.m_sizeX;
         height = options.m_sizeY;
     }
-    if (options.m_order == EZxOrder::Screen && (width != 256 || height != 192)) {
+    if (CZxLineOrder::WholeScreen(options.m_order) && (width != 256 || height != 192)) {
         throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
     RequireFrameMemory(options, width, height, frames);
@@ -171,6 +172,10 @@ void RunConversion(CZxOptions& options)
     writer.m_hexOutput = options.m_hexOutput;
     writer.m_hexPrefix = options.m_hexPrefix;
     CZxPreview preview;
+    // With -zx0 each copy's raw bytes become one stream, written as one copy.
+    CZx0Packer packer(options.m_zx0Format);
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> stream;
 
     // The outputs are opened once the first frame is converted, so that a
     // picture that cannot be converted is reported before any output name.
@@ -193,7 +198,15 @@ void RunConversion(CZxOptions& options)
     auto write = [&](const CZxImage& copy, long long k, int s) {
         if (named)
             writer.m_label = CopyName(baseName, frameSuffix, k, copySuffix, s);
-        writer.Write(copy);
+        if (options.m_zx0) {
+            raw.clear();
+            writer.Bytes(copy, raw);
+            stream.clear();
+            packer.Pack(raw.data(), raw.size(), stream);
+            writer.WriteBytes(stream.data(), stream.size());
+        } else {
+            writer.Write(copy);
+        }
         if (withPreview)
             preview.Add(copy);
     };

@@ -41,13 +41,28 @@ int BitLength(unsigned v)
     return bits;
 }
 
-int EliasBits(unsigned v) { return 2 * BitLength(v) - 1; }
-int OffsetBits(int offset) { return EliasBits(static_cast<unsigned>((offset - 1) / 128 + 1)); }
-int RepeatBits(int length) { return 1 + EliasBits(static_cast<unsigned>(length)); }
-int NewOffsetBits(int offset, int length) { return 8 + OffsetBits(offset) + EliasBits(static_cast<unsigned>(length - 1)); }
+int EliasBits(unsigned v)
+{
+    return 2 * BitLength(v) - 1;
+}
+int OffsetBits(int offset)
+{
+    return EliasBits(static_cast<unsigned>((offset - 1) / 128 + 1));
+}
+int RepeatBits(int length)
+{
+    return 1 + EliasBits(static_cast<unsigned>(length));
+}
+int NewOffsetBits(int offset, int length)
+{
+    return 8 + OffsetBits(offset) + EliasBits(static_cast<unsigned>(length - 1));
+}
 /// The most a repeat at a two-byte match saves over the same copy as a new
 /// offset (see above).
-int RepeatSaving(int offset) { return OffsetBits(offset) + 7; }
+int RepeatSaving(int offset)
+{
+    return OffsetBits(offset) + 7;
+}
 
 using EBlock = CZx0Packer::EBlock;
 
@@ -155,13 +170,13 @@ private:
 
     const std::uint8_t* m_data;
     int m_size;
-    int m_spread;  ///< the widest spread of literal length codes
-    int m_slack;   ///< the length codes' share of a row of single repeats
+    int m_spread;            ///< the widest spread of literal length codes
+    int m_slack;             ///< the length codes' share of a row of single repeats
     std::vector<int> m_run;  ///< length of the run of equal bytes from each position
     std::vector<int> m_head;
     std::vector<int> m_chain;
     std::vector<SNode> m_nodes;
-    std::vector<SBest> m_match;                  ///< best state ending in a match, per position
+    std::vector<SBest> m_match;                   ///< best state ending in a match, per position
     std::vector<std::vector<SArrival>> m_arrive;  ///< offset match states per position
     std::vector<std::vector<SBase>> m_bases;      ///< per offset
     std::vector<int> m_live;                      ///< offsets with bases
@@ -285,7 +300,7 @@ void CParse::AddMatches(int p, int runStart)
         const int offset = offsetOf[cls];
         for (int length = covered + 1; length <= longest[cls]; ++length)
             m_match[static_cast<std::size_t>(p + length)].Offer(fromCost + NewOffsetBits(offset, length), fromNode,
-                                                                 length, offset, EBlock::NewOffset);
+                                                                length, offset, EBlock::NewOffset);
         covered = std::max(covered, longest[cls]);
     }
 }
@@ -310,9 +325,9 @@ void CParse::AddRunMatches(int q, int runStart)
             ++head;
         if (window.size() > head) {
             const int p = window[head];
-            m_match[static_cast<std::size_t>(q)].Offer(m_bestCost[static_cast<std::size_t>(p)] + 9 + 2 * static_cast<int>(k) + 1,
-                                                       m_bestNode[static_cast<std::size_t>(p)], q - p, 1,
-                                                       EBlock::NewOffset);
+            m_match[static_cast<std::size_t>(q)].Offer(
+                m_bestCost[static_cast<std::size_t>(p)] + 9 + 2 * static_cast<int>(k) + 1,
+                m_bestNode[static_cast<std::size_t>(p)], q - p, 1, EBlock::NewOffset);
         }
     }
 }
@@ -338,8 +353,8 @@ void CParse::AddRunArrivals(int end, int runStart)
         const std::pair<int, int>& from = m_suffix[static_cast<std::size_t>(offset)];
         if (from.second < 0)
             continue;
-        arrivals.push_back({offset, from.first + 8 + OffsetBits(offset), m_bestNode[static_cast<std::size_t>(from.second)],
-                            end - from.second, EBlock::NewOffset});
+        arrivals.push_back({offset, from.first + 8 + OffsetBits(offset),
+                            m_bestNode[static_cast<std::size_t>(from.second)], end - from.second, EBlock::NewOffset});
     }
 }
 
@@ -533,7 +548,8 @@ void EliasCode(unsigned value, bool backwards, bool invert, std::vector<bool>& b
 
 }  // namespace
 
-void CZx0Packer::Write(const std::uint8_t* data, const std::vector<SBlock>& blocks, std::vector<std::uint8_t>& out) const
+void CZx0Packer::Write(const std::uint8_t* data, const std::vector<SBlock>& blocks,
+                       std::vector<std::uint8_t>& out) const
 {
     const bool backwards = m_format == EZx0Format::Backwards;
     const bool invert = m_format == EZx0Format::Current;

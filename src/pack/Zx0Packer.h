@@ -38,7 +38,6 @@ public:
     void Write(const std::uint8_t* data, const std::vector<SBlock>& blocks, std::vector<std::uint8_t>& out) const;
 
 private:
-
     EZx0Format m_format;
     std::size_t m_bits = 0;
     std::vector<std::uint8_t> m_reversed;

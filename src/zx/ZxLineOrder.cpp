@@ -11,7 +11,7 @@ CZxLineOrder::CZxLineOrder(EZxOrder order, int bytesPerRow, int height, bool ups
       m_zigZag(zigZag)
 {
     // The display file's row order is a permutation of exactly 192 rows.
-    if (order == EZxOrder::Screen && m_bytesPerRow > 0 && m_height != kScreenHeight)
+    if (WholeScreen(order) && m_bytesPerRow > 0 && m_height != kScreenHeight)
         throw std::invalid_argument("the screen order needs 192 rows, not " + std::to_string(height));
 }
 
@@ -24,6 +24,8 @@ int CZxLineOrder::LineCount() const
         return m_bytesPerRow;
     case EZxOrder::Cells:
         return (m_height + 7) / 8 * m_bytesPerRow;
+    case EZxOrder::Rcs:
+        return kScreenHeight / 2;
     case EZxOrder::Rows:
     case EZxOrder::Screen:
         break;
@@ -33,10 +35,13 @@ int CZxLineOrder::LineCount() const
 
 void CZxLineOrder::Positions(int line, std::vector<SZxPosition>& out) const
 {
-    const SZxLine walk = Line(line);
-    out.resize(static_cast<std::size_t>(walk.count));
-    for (int t = 0; t < walk.count; ++t) {
-        const int row = walk.first.row + t * walk.rowStep;
-        out[static_cast<std::size_t>(t)] = {row < m_height ? row : -1, walk.first.byte + t * walk.byteStep};
+    out.clear();
+    const int parts = m_order == EZxOrder::Rcs ? kRcsParts : 1;
+    for (int part = 0; part < parts; ++part) {
+        const SZxLine walk = m_order == EZxOrder::Rcs ? RcsPart(line, part) : Line(line);
+        for (int t = 0; t < walk.count; ++t) {
+            const int row = walk.first.row + t * walk.rowStep;
+            out.push_back({row < m_height ? row : -1, walk.first.byte + t * walk.byteStep});
+        }
     }
 }

@@ -196,7 +196,7 @@ void CZxWriter::Write(const CZxImage& copy)
     }
     const bool twoLines = copy.m_maskFormat == MaskImageLines || copy.m_maskFormat == ImageMaskLines;
     const bool twoItems = copy.m_maskFormat == MaskImageBytes || copy.m_maskFormat == ImageMaskBytes;
-    const bool attr = m_order == EZxOrder::Screen && m_attr >= 0;
+    const bool attr = CZxLineOrder::WholeScreen(m_order) && m_attr >= 0;
     const int lines = order.LineCount();
 
     // C values: decimal, or 0x and two digits; the lead text is not used.
@@ -240,9 +240,19 @@ void CZxWriter::Write(const CZxImage& copy)
     };
 
     for (int number = 0; number < lines; ++number) {
-        const SZxLine line = order.Line(number);
         for (int repeat = 0; repeat < (twoLines ? 2 : 1); ++repeat) {
-            GatherItems(copy, line, PlanesOf(copy.m_maskFormat, repeat == 1), m_items);
+            const SPlanes planes = PlanesOf(copy.m_maskFormat, repeat == 1);
+            if (m_order == EZxOrder::Rcs) {
+                // Its parts one after the other.
+                m_rcsItems.clear();
+                for (int part = 0; part < CZxLineOrder::kRcsParts; ++part) {
+                    GatherItems(copy, order.RcsPart(number, part), planes, m_items);
+                    m_rcsItems.insert(m_rcsItems.end(), m_items.begin(), m_items.end());
+                }
+                m_items.swap(m_rcsItems);
+            } else {
+                GatherItems(copy, order.Line(number), planes, m_items);
+            }
             addLine();
         }
     }

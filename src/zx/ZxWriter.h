@@ -65,7 +65,8 @@ private:
     /// Where Send() hands the output: the caller's stream, or a buffer
     /// while Bytes() runs.
     std::ostream* m_out;
-    std::vector<std::uint8_t> m_items;  ///< the items of the line being written
+    std::vector<std::uint8_t> m_items;     ///< the items of the line being written
+    std::vector<std::uint8_t> m_rcsItems;  ///< an Rcs line's parts gathered
     /// The output not yet handed to the stream: the first m_used of
     /// m_capacity bytes. Taken once for a whole piece and left uninitialised,
     /// so that only the memory written to is ever touched.

@@ -25,7 +25,10 @@ Bytes Pack(const Bytes& data, EZx0Format format)
     return out;
 }
 
-Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes FromText(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 int Elias(unsigned v)
 {
@@ -104,11 +107,11 @@ TEST(Zx0Packer, EliasCodesReadBackAsHandWorked)
         Bytes bits;
     };
     const SCase cases[] = {
-        {1, {0x80}},                           // 1
-        {2, {0x20}},                           // 0 0 1
-        {3, {0x60}},                           // 0 1 1
-        {255, {0x55, 0x56}},                   // (0 1) x7, 1
-        {256, {0x00, 0x00, 0x80}},             // (0 0) x8, 1
+        {1, {0x80}},                // 1
+        {2, {0x20}},                // 0 0 1
+        {3, {0x60}},                // 0 1 1
+        {255, {0x55, 0x56}},        // (0 1) x7, 1
+        {256, {0x00, 0x00, 0x80}},  // (0 0) x8, 1
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -208,7 +211,7 @@ TEST(Zx0Packer, NewOffsetBlocksAsHandWorked)
         data[data.size() - 2] = data[0];
         data[data.size() - 1] = data[1];
         const std::vector<CZx0Packer::SBlock> blocks = {{EBlock::Literal, c.offset, 0},
-                                                         {EBlock::NewOffset, 2, c.offset}};
+                                                        {EBlock::NewOffset, 2, c.offset}};
         Bytes stream;
         CZx0Packer(c.format).Write(data.data(), blocks, stream);
         ASSERT_GT(stream.size(), c.lsbAt);
@@ -236,9 +239,15 @@ TEST(Zx0Packer, EqualsThePlainSearchOnSmallInputs)
         const int symbols = 1 + static_cast<int>(rng() % 4);
         ExpectOptimalRoundTrip(Random(rng, size, symbols), "random " + std::to_string(round));
     }
-    const char* structured[] = {"A", "AB", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "ABABABABABABABABABAB",
-                                "ABCABCXABCABCYABCABC", "AABAABAAABAAAABAAAAAB", "ABCDBCDECDEFDEFG",
-                                "XAXBXCXDXEXFXGXHXIXJ", "AAAAAAABBBBBBBAAAAAAABBBBBBB"};
+    const char* structured[] = {"A",
+                                "AB",
+                                "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+                                "ABABABABABABABABABAB",
+                                "ABCABCXABCABCYABCABC",
+                                "AABAABAAABAAAABAAAAAB",
+                                "ABCDBCDECDEFDEFG",
+                                "XAXBXCXDXEXFXGXHXIXJ",
+                                "AAAAAAABBBBBBBAAAAAAABBBBBBB"};
     for (const char* s : structured)
         ExpectOptimalRoundTrip(FromText(s), s);
 }
