@@ -254,19 +254,17 @@ TEST(Zx0Packer, EqualsThePlainSearchOnSmallInputs)
 
 TEST(Zx0Packer, KeepsAnOldOffsetThatPaysThroughOneByteRepeats)
 {
-    // A two-byte match at offset 2, then a stretch that other offsets copy
-    // cheaply, then many bytes that only a one-byte repeat at offset 2
-    // reaches: the path that kept offset 2 through the middle falls far
-    // behind the cheapest state there and still wins at the end.
-    Bytes d = FromText("qrqr");
-    const Bytes middle = FromText("0123456789");
-    for (int i = 0; i < 3; ++i)
-        d.insert(d.end(), middle.begin(), middle.end());
-    std::uint8_t next = 0x80;
-    for (int i = 0; i < 30; ++i) {
-        const std::uint8_t y = next++;
-        d.insert(d.end(), {y, next++, y});
-    }
+    // A two-byte match at offset 2; then 20 bytes that offset 10 copies
+    // cheaply, where the path that keeps offset 2 (by a literal) falls some
+    // 60 bits behind the cheapest state; then 100 triples y z y that only a
+    // one-byte repeat at offset 2 shortens, 2 bits a triple. The shortest
+    // stream is the one that kept offset 2 all along.
+    Bytes d = {0xF0, 0xF1, 0xF0, 0xF1};
+    for (int i = 0; i < 20; ++i)
+        d.push_back(static_cast<std::uint8_t>(0xE0 + i % 10));
+    for (int i = 0; i < 100; ++i)
+        d.insert(d.end(),
+                 {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(i)});
     ExpectOptimalRoundTrip(d, "one-byte repeats");
 }
 
