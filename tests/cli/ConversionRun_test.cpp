@@ -337,6 +337,7 @@ TEST_F(ConversionRun, FramesThatComeOutEmptyAreABadSize)
         {{"-frames=1,3"}, "Error in output image dimensions: (10,0)\n"},
         {{"-order=screen"}, "Error in output image dimensions: (10,2) is not (256,192)\n"},
         {{"-order=screen", "-size=256,191"}, "Error in output image dimensions: (256,191) is not (256,192)\n"},
+        {{"-order=rcs", "-size=255,192"}, "Error in output image dimensions: (255,192) is not (256,192)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Trace(c.args));

@@ -148,6 +148,28 @@ TEST(Zx0Output, RoundTripsOverPicturesOfEveryKindInEveryForm)
         }
 }
 
+// rcs: the screen's bytes reordered, its attribute lines as screen's.
+TEST(RcsOrder, IsTheScreenReorderedWithTheSameAttributeLines)
+{
+    CTempDir dir;
+    const std::string png = WriteScreen(dir);
+    for (const char* flags : {"-ss", "-zz"}) {
+        SCOPED_TRACE(flags);
+        const SRunResult screen = RunBitloom({"-ss", flags, "-ostd", "-order=screen", "-attr=71", png});
+        const SRunResult rcs = RunBitloom({"-ss", flags, "-ostd", "-order=rcs", "-attr=71", png});
+        ASSERT_EQ(6912u, screen.out.size());
+        ASSERT_EQ(6912u, rcs.out.size());
+        for (int n = 0; n < 96; ++n)
+            for (int k = 0; k < 64; ++k) {
+                const int line = 64 * (n / 32) + k / 8 + 8 * (k % 8);
+                ASSERT_EQ(screen.out[static_cast<std::size_t>(32 * line + n % 32)],
+                          rcs.out[static_cast<std::size_t>(64 * n + k)])
+                    << "line " << n << " position " << k;
+            }
+        EXPECT_EQ(screen.out.substr(6144), rcs.out.substr(6144));
+    }
+}
+
 #ifdef BITLOOM_HAVE_Z80EX
 struct SMachine {
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(65536, 0);
