@@ -64,6 +64,21 @@ int RepeatSaving(int offset)
     return OffsetBits(offset) + 7;
 }
 
+/// The fewest one-byte repeats that can save `bits` more than RepeatSaving.
+/// Taking k of them, each but the last followed by a literal of b bytes,
+/// into one literal costs at most 6 - 2 * BitLength(b) bits for each
+/// repeat and literal, 6 for a last repeat before a new offset, and
+/// 2 * BitLength(T) for the longer length code of the literal over the T
+/// bytes it takes in (T < 2k * bmax + 2): at most 4k + 2 * BitLength(k) + 12
+/// in all.
+int SingleRepeatsFor(int bits)
+{
+    int k = 1;
+    while (4 * k + 2 * BitLength(static_cast<unsigned>(k)) + 12 < bits)
+        ++k;
+    return k;
+}
+
 using EBlock = CZx0Packer::EBlock;
 
 // One parse step: the last block of a path and the step before it.
@@ -166,12 +181,11 @@ private:
     void AddRunArrivals(int end, int runStart);
 
     static constexpr int kStopped = INT_MAX / 8;
-    static constexpr int kSearchLimit = 4096;
+    static constexpr int kSearchLimit = 256;
 
     const std::uint8_t* m_data;
     int m_size;
     int m_spread;            ///< the widest spread of literal length codes
-    int m_slack;             ///< the length codes' share of a row of single repeats
     std::vector<int> m_run;  ///< length of the run of equal bytes from each position
     std::vector<int> m_head;
     std::vector<int> m_chain;
@@ -201,7 +215,6 @@ CParse::CParse(const std::uint8_t* data, int size)
     : m_data(data),
       m_size(size),
       m_spread(EliasBits(static_cast<unsigned>(size)) - 1),
-      m_slack(2 * BitLength(static_cast<unsigned>(size)) + 16),
       m_run(static_cast<std::size_t>(size) + 1, 0),
       m_head(65536, -1),
       m_chain(static_cast<std::size_t>(size), -1),
@@ -381,8 +394,8 @@ void CParse::AddLiteralStates(int q, int literalBest)
         if (excess > RepeatSaving(offset)) {
             if (pair)
                 continue;
-            const int over = excess - RepeatSaving(offset) - m_slack;
-            if (over > 0 && SingleMatches(q, offset, (over + 7) / 8) != kStopped)
+            const int needed = SingleRepeatsFor(excess - RepeatSaving(offset));
+            if (needed > 1 && SingleMatches(q, offset, needed) != kStopped)
                 continue;
         }
         m_lits.push_back({offset, AddNode(lit.from->node, q - lit.from->pos, offset, EBlock::Literal)});
