@@ -24,6 +24,11 @@ CASES = [
     ("RGBA 4096x4096 -otxt", "rgba4096.png", 4096, 4096, 4, ["-otxt"]),
     ("grey 8192x8192", "grey8192.png", 8192, 8192, 1, []),
     ("palette 4096x4096", "palette4096.png", 4096, 4096, 3, []),
+    # Colour (at most 1.3 times the decode-only time), and the same screen
+    # in display-file order without it; the colour sheet is timed with the
+    # sheet below.
+    ("screen -order=screen", "screen256x192.png", 256, 192, 3, ["-order=screen"]),
+    ("screen colour 256x192", "screen256x192.png", 256, 192, 3, ["-colour", "-order=screen"]),
 ]
 
 
@@ -48,12 +53,15 @@ def peak_rss(argv):
     return os.wait4(proc.pid, 0)[2].ru_maxrss * 1024
 
 
-def sheet(bitloom, decode, path, out, runs):
+SHEET_SWITCHES = ["-frames=16,16", "-label=s", "-mask=mb", "-otxt"]
+COLOUR_SHEET_SWITCHES = ["-frames=16,16", "-colour", "-otxt", "-label=s"]
+
+
+def sheet(bitloom, decode, path, out, runs, switches=SHEET_SWITCHES, separate_runs=True):
     """A 256 by 256 sheet of 256 frames of 16 by 16: one run over all frames
     against decoding the sheet once, written three ways (replacing an existing
     file, to a new file, to standard output), and against 256 runs of one
     frame each."""
-    switches = ["-frames=16,16", "-label=s", "-mask=mb", "-otxt"]
     fresh = out + ".new"
     replacing = [bitloom, "-ss"] + switches + [path, out]
     to_new = [bitloom, "-ss"] + switches + [path, fresh]
@@ -82,7 +90,7 @@ def sheet(bitloom, decode, path, out, runs):
         times["replace"].append(run_once(replacing))
         times["new"].append(new_file())
         times["stdout"].append(run_once(to_stdout))
-    separate_times = [all_separate() for _ in range(max(3, runs // 2))]
+    separate_times = [all_separate() for _ in range(max(3, runs // 2))] if separate_runs else []
     if os.path.exists(fresh):
         os.remove(fresh)
     median = {name: statistics.median(values) for name, values in times.items()}
@@ -96,6 +104,8 @@ def sheet(bitloom, decode, path, out, runs):
                         ("stdout", "to standard output")):
         print("  one run, %-26s %6.2f ms  ratio %.2f (at most 1.30)" % (label, median[name] * 1000,
                                                                         median[name] / d))
+    if not separate_times:
+        return
     s = statistics.median(separate_times)
     o = median["replace"]
     print("  256 separate runs                    %6.1f ms  %.0f times one run replacing the file (at least 50)"
@@ -139,7 +149,8 @@ def main():
 
     subprocess.check_call(["cmake", "-S", ROOT, "-B", args.build, "-DCMAKE_BUILD_TYPE=Release",
                            "-DBUILD_TESTING=OFF", "-DBITLOOM_BENCH=ON"], stdout=subprocess.DEVNULL)
-    subprocess.check_call(["cmake", "--build", args.build, "-j", str(os.cpu_count() or 2)],
+    jobs = os.environ.get("JOBS", "") or str(os.cpu_count() or 2)
+    subprocess.check_call(["cmake", "--build", args.build, "-j", jobs],
                           stdout=subprocess.DEVNULL)
     bitloom = os.path.join(args.build, "bitloom")
     decode = os.path.join(args.build, "bench", "bench_decode_only")
@@ -177,6 +188,8 @@ def main():
             name, d * 1000, c * 1000, c / d, peak / 2**20, decode_peak / 2**20, need / 2**20, peak / need))
     if not args.only or args.only in "sheet":
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs)
+    if not args.only or args.only in "sheet colour":
+        sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs, COLOUR_SHEET_SWITCHES, False)
     if not args.only or args.only in "zx0":
         packing(bitloom, pictures, out, args.runs)
     print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())

@@ -8,6 +8,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/OutputFile.h"
 #include "cli/ZxOptions.h"
@@ -17,6 +19,7 @@
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
 #include "pack/Zx0Packer.h"
+#include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
 #include "zx/ZxPreview.h"
 #include "zx/ZxWriter.h"
@@ -61,6 +64,13 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
     if (!options.m_previewFile.empty())
         planes =
             SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), SaturatingMul(h, 2 * copyBytesPerRow)));
+    if (options.m_colour || options.m_attr >= 0) {
+        // An attribute grid for the frame and the copy, and the preview's.
+        const std::uint64_t cells = SaturatingMul((h + 7) / 8, copyBytesPerRow);
+        planes = SaturatingAdd(planes, SaturatingMul(2, cells));
+        if (!options.m_previewFile.empty())
+            planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), cells));
+    }
 
     std::uint64_t need = SaturatingAdd(raster, planes);
     if (frames == 1) {
@@ -93,6 +103,35 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.SetLeadText(options.m_leadText);
     frame.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
 }
+
+// The clashing cells of a run: the first few corners as the copies lay them
+// out, and how many there were in all.
+struct SClashList {
+    static constexpr std::size_t kShown = 8;
+    std::vector<std::pair<std::int64_t, std::int64_t>> corners;
+    std::uint64_t count = 0;
+
+    void Add(const CZxColour& colour, std::int64_t originX, std::int64_t originY)
+    {
+        for (const CZxColour::SCellAt& cell : colour.Clashes()) {
+            if (corners.size() < kShown)
+                corners.emplace_back(originX + 8 * static_cast<std::int64_t>(cell.column),
+                                     originY + 8 * static_cast<std::int64_t>(cell.row));
+            ++count;
+        }
+    }
+
+    // "colour clash at (x,y) (x,y) ... and N more"
+    std::string Text() const
+    {
+        std::string text = "colour clash at";
+        for (const auto& corner : corners)
+            text += " (" + std::to_string(corner.first) + "," + std::to_string(corner.second) + ")";
+        if (count > corners.size())
+            text += " and " + std::to_string(count - corners.size()) + " more";
+        return text;
+    }
+};
 
 std::string FileDestination(const std::string& name)
 {
@@ -131,6 +170,8 @@ void RunConversion(CZxOptions& options)
     if (options.m_inputFile == "-")
         CPlatform::SetBinaryStdin();
     CPngImage png(options.m_inputFile);
+    if (options.m_colour)
+        png.SetMissingAlpha(255);  // a picture without alpha is opaque colour
     png.ReadImage();
 
     const int columns = options.m_framesX >= 1 ? options.m_framesX : 1;
@@ -167,11 +208,10 @@ void RunConversion(CZxOptions& options)
     CZxWriter writer(out);
     writer.m_form = form;
     writer.m_order = options.m_order;
-    writer.m_attr = options.m_attr;
     writer.m_leadText = CZxImage::LeadText(options.m_leadText);
     writer.m_hexOutput = options.m_hexOutput;
     writer.m_hexPrefix = options.m_hexPrefix;
-    CZxPreview preview;
+    CZxPreview preview(options.m_framesX);
     // With -zx0 each copy's raw bytes become one stream, written as one copy.
     CZx0Packer packer(options.m_zx0Format);
     std::vector<std::uint8_t> raw;
@@ -195,7 +235,9 @@ void RunConversion(CZxOptions& options)
         opened = true;
     };
 
-    auto write = [&](const CZxImage& copy, long long k, int s) {
+    auto write = [&](CZxImage& copy, long long k, int s) {
+        if (options.m_attr >= 0)
+            copy.FillAttributes(static_cast<std::uint8_t>(options.m_attr));
         if (named)
             writer.m_label = CopyName(baseName, frameSuffix, k, copySuffix, s);
         if (options.m_zx0) {
@@ -208,28 +250,65 @@ void RunConversion(CZxOptions& options)
             writer.Write(copy);
         }
         if (withPreview)
-            preview.Add(copy);
+            preview.Add(copy, k);
+    };
+
+    // Colour cells that clash are reported before any output is written:
+    // with one frame, right after its conversion; with many, under
+    // -clash=error (and for a warning before data on standard output) by a
+    // first pass over every frame that writes nothing; otherwise once the
+    // last frame is converted, before the output file is put in place.
+    CZxColour colour(options.m_paper);
+    SClashList clashes;
+    bool clashesReported = !options.m_colour || options.m_clash == EZxClash::Ignore;
+    const bool checkFirst =
+        !clashesReported && frames > 1 && (options.m_clash == EZxClash::Error || options.m_toStdout);
+    auto reportClashes = [&]() {
+        clashesReported = true;
+        if (clashes.count == 0)
+            return;
+        if (options.m_clash == EZxClash::Error)
+            throw CZxColour::CExClash(clashes.Text());
+        std::cerr << "Warning: " << clashes.Text() << std::endl;
     };
 
     // The planes of one frame serve every frame, as converting overwrites
     // them all. They are made once the first frame's pixels are taken, so that
     // the decoded picture of a single frame is gone before they count.
     std::optional<CZxImage> frame;
+    auto convert = [&](int i, int j, bool lastUse) {
+        const std::int64_t x = options.m_posX + static_cast<std::int64_t>(i) * width;
+        const std::int64_t y = options.m_posY + static_cast<std::int64_t>(j) * height;
+        raster.CopyFrom(png, ClampOrigin(x), ClampOrigin(y));
+        if (lastUse)
+            png.Close();  // the decoded picture is not needed any more
+        if (options.m_mirror)
+            raster.MirrorRows();
+        if (!frame) {
+            frame.emplace(width, height);
+            ApplySettings(options, form, *frame);
+        }
+        if (!options.m_colour) {
+            frame->Convert(raster);
+            return;
+        }
+        colour.Convert(*frame, raster);
+        if (!clashesReported)
+            clashes.Add(colour, x, y);
+    };
+
+    if (checkFirst) {
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i)
+                convert(i, j, false);
+        reportClashes();
+    }
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
             const long long k = static_cast<long long>(j) * columns + i;
-            raster.CopyFrom(png, ClampOrigin(options.m_posX + static_cast<std::int64_t>(i) * width),
-                            ClampOrigin(options.m_posY + static_cast<std::int64_t>(j) * height));
-            if (k + 1 == static_cast<long long>(frames))
-                png.Close();  // the decoded picture is not needed any more
-            if (options.m_mirror)
-                raster.MirrorRows();
-
-            if (!frame) {
-                frame.emplace(width, height);
-                ApplySettings(options, form, *frame);
-            }
-            frame->Convert(raster);
+            convert(i, j, k + 1 == static_cast<long long>(frames));
+            if (frames == 1 && !clashesReported)
+                reportClashes();
 
             if (!opened)
                 openOutputs();
@@ -237,10 +316,14 @@ void RunConversion(CZxOptions& options)
                 write(*frame, k, 0);
                 continue;
             }
-            for (int s = 0; s < options.m_shift; ++s)
-                write(frame->Shifted(s * (8 / options.m_shift)), k, s);
+            for (int s = 0; s < options.m_shift; ++s) {
+                CZxImage copy = frame->Shifted(s * (8 / options.m_shift));
+                write(copy, k, s);
+            }
         }
     }
+    if (!clashesReported)
+        reportClashes();
 
     const std::string destination =
         options.m_toStdout ? std::string("standard output") : FileDestination(options.m_outputFile);

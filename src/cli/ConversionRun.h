@@ -2,8 +2,9 @@
 // or standard output (and the preview picture, when asked for). It walks the
 // frames of the region in order, converts each, and writes each frame's
 // copies as it goes. Every failure leaves as an exception (see the driver);
-// nothing is written to disk before the first frame has been converted, and
-// a failed run leaves neither the output nor the preview changed.
+// nothing is written to disk before the first frame has been converted (in
+// colour with -clash=error, before every frame has been checked), and a failed
+// run leaves neither the output nor the preview changed.
 #pragma once
 
 #include <string>

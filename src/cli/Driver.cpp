@@ -14,6 +14,7 @@
 #include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
+#include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
 
 namespace {
@@ -61,6 +62,8 @@ int RunReportingFailures(const std::function<void()>& conversion)
         std::cerr << "Error - unknown mask: " << e.what() << std::endl;
     } catch (const CWriteException& e) {
         std::cerr << "Error writing " << e.what() << std::endl;
+    } catch (const CZxColour::CExClash& e) {
+        std::cerr << "Error in picture colours: " << e.what() << std::endl;
     } catch (const std::bad_alloc& e) {
         std::cerr << "Error allocating image memory: " << e.what() << std::endl;
     } catch (const std::exception& e) {

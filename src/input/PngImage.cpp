@@ -54,6 +54,7 @@ CPngImage::CPngImage(std::string fileName)
       m_colourType(0),
       m_width(0),
       m_height(0),
+      m_missingAlpha(0),
       m_libError{}
 {
     Open(std::move(fileName));
@@ -183,10 +184,11 @@ void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CR
     // Whole pixels are built as 32-bit words, red in the low byte, which lets
     // the compiler widen these loops into vector code.
     auto store = [](CRGBAPixel* to, std::uint32_t word) { std::memcpy(static_cast<void*>(to), &word, sizeof word); };
+    const std::uint32_t missingAlpha = static_cast<std::uint32_t>(m_missingAlpha) << 24;
     switch (m_colourType) {
     case PNG_COLOR_TYPE_GRAY:
         for (; o != stop; ++o, p += 1)
-            store(o, p[0] * 0x010101u);
+            store(o, p[0] * 0x010101u | missingAlpha);
         return;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
         for (; o != stop; ++o, p += 2)
@@ -198,7 +200,7 @@ void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CR
         for (; o + 1 < stop; ++o, p += 3) {
             std::uint32_t word;
             std::memcpy(&word, p, sizeof word);
-            store(o, word & 0x00FFFFFFu);
+            store(o, (word & 0x00FFFFFFu) | missingAlpha);
         }
         break;
     default:
@@ -210,11 +212,11 @@ void CPngImage::GetPixels(std::int64_t x, std::int64_t y, std::int32_t count, CR
     switch (m_colourType) {
     case PNG_COLOR_TYPE_GRAY:
         for (; o != stop; ++o, p += 1)
-            *o = CRGBAPixel{p[0], p[0], p[0], 0};
+            *o = CRGBAPixel{p[0], p[0], p[0], m_missingAlpha};
         break;
     case PNG_COLOR_TYPE_RGB:
         for (; o != stop; ++o, p += 3)
-            *o = CRGBAPixel{p[0], p[1], p[2], 0};
+            *o = CRGBAPixel{p[0], p[1], p[2], m_missingAlpha};
         break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
         for (; o != stop; ++o, p += 2)

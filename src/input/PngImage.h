@@ -48,8 +48,13 @@ public:
     std::int32_t GetWidth() const { return m_width; }
     std::int32_t GetHeight() const { return m_height; }
 
+    /// The alpha that grey and RGB pictures without an alpha channel give:
+    /// 0 unless set (stored command lines rely on it), 255 to read them as
+    /// opaque.
+    void SetMissingAlpha(std::uint8_t alpha) { m_missingAlpha = alpha; }
+
     /// The pixel at column x, row y; (0,0,0,255) outside the picture. Grey
-    /// and RGB pictures without an alpha channel give alpha 0.
+    /// and RGB pictures without an alpha channel give the missing alpha.
     CRGBAPixel GetPixel(std::int32_t x, std::int32_t y) const
     {
         CRGBAPixel pixel;
@@ -92,6 +97,7 @@ private:
     std::int32_t m_colourType;
     std::int32_t m_width;
     std::int32_t m_height;
+    std::uint8_t m_missingAlpha;
     CMemoryGuard m_decodedGuard;  ///< the decoded rows the header declares, counted until Close()
     char m_libError[256];         ///< libpng's last error message, kept across the longjmp
 };

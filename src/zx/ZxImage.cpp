@@ -218,6 +218,16 @@ void CZxImage::Convert(CRGBAImage& source)
         ConvertRows<false>(*this, source);
 }
 
+void CZxImage::FillAttributes(std::uint8_t value)
+{
+    const std::uint64_t cells = static_cast<std::uint64_t>(m_bytesPerRow) * static_cast<std::uint64_t>(CellRows());
+    if (m_attrsGuard.Bytes() != cells) {
+        m_attrsGuard.Release();
+        m_attrsGuard = CMemoryGuard(cells, 1);
+    }
+    m_attrs.assign(static_cast<std::size_t>(cells), value);
+}
+
 void CZxImage::SetLeadText(std::string text)
 {
     m_leadText = LeadText(std::move(text));

@@ -48,6 +48,7 @@ public:
     /// columns; the columns that come from nowhere are padding. Inversion is
     /// applied after the move, to whole bytes. Every setting is copied.
     /// Throws std::invalid_argument for `pixels` outside 0..7.
+    /// The copy has no attribute grid: its cells would straddle the frame's.
     CZxImage Shifted(int pixels) const;
     /// Stores the line text as LeadText() forms it.
     void SetLeadText(std::string text);
@@ -55,6 +56,12 @@ public:
     /// that does not end in a space or TAB gets one space appended.
     static std::string LeadText(std::string text);
     void SetHexOutput(bool hex, std::string prefix);
+
+    /// Cell rows of the attribute grid: ceil(m_height / 8).
+    int CellRows() const { return static_cast<int>((static_cast<long long>(m_height) + 7) / 8); }
+    /// Gives the copy an attribute grid of one value in every cell. Throws
+    /// std::bad_alloc when the grid cannot fit in memory.
+    void FillAttributes(std::uint8_t value);
 
     /// Row r of a plane: m_bytesPerRow bytes.
     std::uint8_t* ImageRow(int r) { return m_image.data() + RowOffset(r); }
@@ -83,11 +90,15 @@ public:
     /// The planes, row r at r * m_bytesPerRow.
     std::vector<std::uint8_t> m_image;
     std::vector<std::uint8_t> m_mask;
+    /// The attribute of each 8 by 8 cell, m_bytesPerRow to a cell row, cell
+    /// row after cell row; empty when the copy has none.
+    std::vector<std::uint8_t> m_attrs;
 
 private:
     std::size_t RowOffset(int r) const { return static_cast<std::size_t>(r) * static_cast<std::size_t>(m_bytesPerRow); }
 
-    CMemoryGuard m_guard;  ///< the bytes of both planes, counted while they live
+    CMemoryGuard m_guard;       ///< the bytes of both planes, counted while they live
+    CMemoryGuard m_attrsGuard;  ///< the bytes of the attribute grid
 };
 
 /// Writes the planes as raw bytes or as text lines (by m_textOutput), in rows

@@ -45,3 +45,54 @@ void CZxLineOrder::Positions(int line, std::vector<SZxPosition>& out) const
         }
     }
 }
+
+int CZxLineOrder::AttrLineCount() const
+{
+    if (m_bytesPerRow == 0 || m_height == 0)
+        return 0;
+    switch (m_order) {
+    case EZxOrder::Cols:
+        return m_bytesPerRow;
+    case EZxOrder::Cells:
+        return 1;
+    case EZxOrder::Rows:
+    case EZxOrder::Screen:
+    case EZxOrder::Rcs:  // the screen's attribute lines
+        break;
+    }
+    return (m_height + 7) / 8;
+}
+
+void CZxLineOrder::AttrPositions(int line, std::vector<SZxPosition>& out) const
+{
+    const int cellRows = (m_height + 7) / 8;
+    const bool odd = line % 2 == 1;
+    out.clear();
+    switch (m_order) {
+    case EZxOrder::Cells: {
+        // Each cell's attribute in the order its cell's bytes were written.
+        const int cells = LineCount();
+        out.reserve(static_cast<std::size_t>(cells));
+        for (int k = 0; k < cells; ++k) {
+            const SZxLine cell = Line(k);
+            out.push_back({cell.first.row / 8, cell.first.byte});
+        }
+        return;
+    }
+    case EZxOrder::Cols: {
+        const int byte = m_rightToLeft ? m_bytesPerRow - 1 - line : line;
+        const bool upwards = m_upsideDown != (m_zigZag && odd);
+        for (int t = 0; t < cellRows; ++t)
+            out.push_back({upwards ? cellRows - 1 - t : t, byte});
+        return;
+    }
+    case EZxOrder::Rows:
+    case EZxOrder::Screen:
+    case EZxOrder::Rcs:  // the screen's attribute lines
+        break;
+    }
+    const int row = m_upsideDown ? cellRows - 1 - line : line;
+    const bool leftwards = m_rightToLeft != (m_zigZag && odd);
+    for (int t = 0; t < m_bytesPerRow; ++t)
+        out.push_back({row, leftwards ? m_bytesPerRow - 1 - t : t});
+}

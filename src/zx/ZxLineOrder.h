@@ -54,6 +54,14 @@ public:
     /// writing order, padding rows as row -1.
     void Positions(int line, std::vector<SZxPosition>& out) const;
 
+    /// Attribute lines of the copy's cell grid (bytesPerRow cells by
+    /// ceil(height / 8)): one a cell row for Rows and Screen, one a byte
+    /// column for Cols, one line of every cell for Cells; 0 for an empty shape.
+    int AttrLineCount() const;
+    /// Replaces `out` with the cells of attribute line `line` in writing
+    /// order, each as its cell row (`row`) and byte column (`byte`).
+    void AttrPositions(int line, std::vector<SZxPosition>& out) const;
+
     /// The pixel row of display-file line n (0..191) of the screen.
     static int ScreenRow(int n) { return (n & 0xC0) | ((n & 0x07) << 3) | ((n >> 3) & 0x07); }
 

@@ -7,23 +7,43 @@
 #include <string>
 
 #include "common/Exceptions.h"
+#include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
 
-CZxPreview::CZxPreview() : m_totalBytes(0), m_height(0) {}
+CZxPreview::CZxPreview(int frameColumns)
+    : m_frameColumns(frameColumns > 0 ? frameColumns : 0), m_widthBytes(0), m_gridRows(0), m_height(0)
+{
+}
 
 CZxPreview::~CZxPreview() = default;
 
-void CZxPreview::Add(const CZxImage& copy)
+void CZxPreview::Add(const CZxImage& copy, long long frame)
 {
     const int n = copy.m_bytesPerRow > 0 ? copy.m_bytesPerRow : 0;
     const int h = copy.m_height > 0 ? copy.m_height : 0;
-    // 8 pixels a byte must still fit the picture's width.
-    if (static_cast<long long>(m_totalBytes) + n > 0x7FFFFFFF / 8)
+    const bool newFrame = m_frames.empty() || m_frames.back().number != frame;
+    SFrame place = newFrame ? SFrame{frame, 0, 0, 0, 0} : m_frames.back();
+    if (newFrame) {
+        if (m_frameColumns > 0) {
+            place.gridColumn = frame % m_frameColumns;
+            place.gridRow = frame / m_frameColumns;
+        } else if (!m_frames.empty()) {
+            place.stripX = m_frames.back().stripX + m_frames.back().bytes;
+        }
+    }
+    place.bytes += n;
+    // 8 pixels a byte, and the grid's rows, must still fit the picture's size.
+    const long long right = m_frameColumns > 0 ? (place.gridColumn + 1) * place.bytes : place.stripX + place.bytes;
+    const long long rows = std::max(m_gridRows, place.gridRow + 1);
+    const int height = std::max(m_height, h);
+    if (right > 0x7FFFFFFF / 8 || rows * height > 0x7FFFFFFF)
         throw std::bad_alloc();
+
     const std::size_t bytes = static_cast<std::size_t>(n) * static_cast<std::size_t>(h);
     const std::size_t offset = m_image.size();
-    // Both planes of every copy so far, counted as one holding.
-    CMemoryGuard guard(2 * (static_cast<std::uint64_t>(offset) + bytes), 1);
+    const std::size_t cells = copy.m_attrs.size();
+    // Both planes and the grids of every copy so far, counted as one holding.
+    CMemoryGuard guard(2 * (static_cast<std::uint64_t>(offset) + bytes) + m_attrs.size() + cells, 1);
     m_guard = std::move(guard);
     m_image.resize(offset + bytes);
     m_mask.resize(offset + bytes);
@@ -34,9 +54,22 @@ void CZxPreview::Add(const CZxImage& copy)
         m_image[offset + i] = static_cast<std::uint8_t>(copy.m_image[i] ^ imageFlip);
         m_mask[offset + i] = static_cast<std::uint8_t>(copy.m_mask[i] ^ maskFlip);
     }
-    m_copies.push_back({offset, n, h});
-    m_totalBytes += n;
-    m_height = std::max(m_height, h);
+    std::size_t attrs = kNoAttrs;
+    if (cells > 0) {
+        attrs = m_attrs.size();
+        m_attrs.insert(m_attrs.end(), copy.m_attrs.begin(), copy.m_attrs.end());
+    }
+
+    if (newFrame)
+        m_frames.push_back(place);
+    else
+        m_frames.back() = place;
+    m_copies.push_back({offset, attrs, n, h, m_frames.size() - 1, place.bytes - n});
+    m_gridRowCopies.resize(static_cast<std::size_t>(rows));
+    m_gridRowCopies[static_cast<std::size_t>(place.gridRow)].push_back(m_copies.size() - 1);
+    m_widthBytes = std::max(m_widthBytes, right);
+    m_gridRows = rows;
+    m_height = height;
 }
 
 namespace {
@@ -73,15 +106,58 @@ struct SWriteStructs {
 
 }  // namespace
 
+void CZxPreview::PutRow(const SCopy& copy, int y, png_byte* row) const
+{
+    if (y >= copy.height)
+        return;
+    png_byte* o = row + 32 * static_cast<std::size_t>(FrameX(m_frames[copy.frame]) + copy.x);
+    const std::size_t base = copy.offset + static_cast<std::size_t>(y) * static_cast<std::size_t>(copy.bytesPerRow);
+    const std::size_t cellRow = copy.attrs == kNoAttrs ? 0
+                                                       : copy.attrs + static_cast<std::size_t>(y / 8) *
+                                                                          static_cast<std::size_t>(copy.bytesPerRow);
+    for (int i = 0; i < copy.bytesPerRow; ++i) {
+        const unsigned image = m_image[base + static_cast<std::size_t>(i)];
+        const unsigned mask = m_mask[base + static_cast<std::size_t>(i)];
+        // Without a grid, bit 1 is white and bit 0 black.
+        png_byte ink[3] = {255, 255, 255};
+        png_byte paper[3] = {0, 0, 0};
+        if (copy.attrs != kNoAttrs) {
+            const unsigned attr = m_attrs[cellRow + static_cast<std::size_t>(i)];
+            const bool bright = (attr & 64u) != 0;
+            const int inkNumber = static_cast<int>(attr & 7u);
+            const int paperNumber = static_cast<int>((attr >> 3) & 7u);
+            const int channelBits[3] = {2, 4, 1};  // red, green, blue
+            for (int ch = 0; ch < 3; ++ch) {
+                ink[ch] = CZxColour::Level(inkNumber, channelBits[ch], bright);
+                paper[ch] = CZxColour::Level(paperNumber, channelBits[ch], bright);
+            }
+        }
+        for (int k = 7; k >= 0; --k) {
+            const png_byte* v = (image >> k) & 1u ? ink : paper;
+            *o++ = v[0];
+            *o++ = v[1];
+            *o++ = v[2];
+            *o++ = (mask >> k) & 1u ? 0 : 255;
+        }
+    }
+}
+
 void CZxPreview::Write(std::ostream& out) const
 {
     const int width = Width();
-    const int height = m_height;
     // One RGBA row, built before libpng is involved so that an allocation
     // failure leaves as std::bad_alloc.
     CMemoryGuard rowGuard(static_cast<std::uint64_t>(width), 4);
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
+    Encode(out, row);
+}
 
+void CZxPreview::Encode(std::ostream& out, std::vector<unsigned char>& row) const
+{
+    // A function that calls setjmp is never inlined, so the caller's row
+    // stays out of reach of the longjmp.
+    const int width = Width();
+    const int height = Height();
     std::string error = "cannot write";
     SWriteStructs s;
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
@@ -99,25 +175,14 @@ void CZxPreview::Write(std::ostream& out) const
     png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.png, s.info);
-    for (int y = 0; y < height; ++y) {
-        png_byte* o = row.data();
-        for (const SCopy& copy : m_copies) {
-            const bool present = y < copy.height;
-            const std::size_t base =
-                copy.offset + static_cast<std::size_t>(y) * static_cast<std::size_t>(copy.bytesPerRow);
-            for (int i = 0; i < copy.bytesPerRow; ++i) {
-                const unsigned image = present ? m_image[base + static_cast<std::size_t>(i)] : 0u;
-                const unsigned mask = present ? m_mask[base + static_cast<std::size_t>(i)] : 0xFFu;
-                for (int k = 7; k >= 0; --k) {
-                    const png_byte v = (image >> k) & 1u ? 255 : 0;
-                    *o++ = v;
-                    *o++ = v;
-                    *o++ = v;
-                    *o++ = (mask >> k) & 1u ? 0 : 255;
-                }
-            }
+    for (const std::vector<std::size_t>& copies : m_gridRowCopies) {
+        for (int y = 0; y < m_height; ++y) {
+            // Wherever no copy lies, or below a lower copy: transparent black.
+            std::fill(row.begin(), row.end(), png_byte{0});
+            for (const std::size_t c : copies)
+                PutRow(m_copies[c], y, row.data());
+            png_write_row(s.png, row.data());
         }
-        png_write_row(s.png, row.data());
     }
     png_write_end(s.png, s.info);
 }

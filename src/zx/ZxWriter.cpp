@@ -10,8 +10,6 @@
 
 namespace {
 
-const int kAttrLines = 24;
-const int kAttrItems = 32;
 // What the writer gathers before it hands it to the stream, and the room
 // for a line beyond it that serves all but very long lines.
 const std::size_t kGatherBytes = 1 << 16;
@@ -196,7 +194,8 @@ void CZxWriter::Write(const CZxImage& copy)
     }
     const bool twoLines = copy.m_maskFormat == MaskImageLines || copy.m_maskFormat == ImageMaskLines;
     const bool twoItems = copy.m_maskFormat == MaskImageBytes || copy.m_maskFormat == ImageMaskBytes;
-    const bool attr = CZxLineOrder::WholeScreen(m_order) && m_attr >= 0;
+    // A copy's own attribute grid, else the writer's one value for every cell.
+    const bool attr = !copy.m_attrs.empty() || m_attr >= 0;
     const int lines = order.LineCount();
 
     // C values: decimal, or 0x and two digits; the lead text is not used.
@@ -211,7 +210,8 @@ void CZxWriter::Write(const CZxImage& copy)
         const std::string name = m_label.empty() ? std::string("_") : m_label;
         const int rows = m_order == EZxOrder::Cells ? (h + 7) / 8 * 8 : h;
         const std::uint64_t positions = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(n);
-        const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? kAttrLines * kAttrItems : 0);
+        const std::uint64_t cells = static_cast<std::uint64_t>(copy.CellRows()) * static_cast<std::uint64_t>(n);
+        const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? cells : 0);
         Gather("const unsigned char " + name + "[" + std::to_string(size) + "] = {\n");
     }
 
@@ -257,9 +257,19 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     }
     if (attr) {
-        m_items.assign(kAttrItems, static_cast<std::uint8_t>(m_attr));
-        for (int line = 0; line < kAttrLines; ++line)
+        std::vector<SZxPosition>& cells = m_cells;
+        const int attrLines = order.AttrLineCount();
+        for (int number = 0; number < attrLines; ++number) {
+            order.AttrPositions(number, cells);
+            m_items.resize(cells.size());
+            for (std::size_t t = 0; t < cells.size(); ++t) {
+                m_items[t] = copy.m_attrs.empty()
+                                 ? static_cast<std::uint8_t>(m_attr)
+                                 : copy.m_attrs[static_cast<std::size_t>(cells[t].row) * static_cast<std::size_t>(n) +
+                                                static_cast<std::size_t>(cells[t].byte)];
+            }
             addLine();
+        }
     }
     if (cForm)
         Gather("\n};\n");

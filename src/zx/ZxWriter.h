@@ -1,7 +1,8 @@
 // Writes converted copies (CZxImage) to a stream as raw bytes, assembler text
 // or C arrays, line by line in the order CZxLineOrder gives. The text settings
-// (lead text, hex form), the mask format and the direction flags come from
-// each copy; the form, order, attribute lines and label are the writer's.
+// (lead text, hex form), the mask format, the direction flags and the
+// attribute grid come from each copy; the form, order and label are the
+// writer's.
 // The writer owns nothing but scratch space; the stream stays the caller's.
 #pragma once
 
@@ -38,8 +39,10 @@ public:
 
     EZxForm m_form = EZxForm::Raw;
     EZxOrder m_order = EZxOrder::Rows;
-    /// -1: none; 0..255 with Screen: 24 lines of 32 items of that value after
-    /// all bitmap lines, never inverted, one item per position.
+    /// After all bitmap lines of a copy come its attribute lines (in the
+    /// order CZxLineOrder gives them), one item per cell whatever the mask
+    /// format, never inverted: the copy's own grid, or for a copy without
+    /// one this value in every cell (-1: no attribute lines).
     int m_attr = -1;
     /// Text: the line "NAME:" before the copy's data (empty: none).
     /// C: the array name (empty: "_").
@@ -67,6 +70,7 @@ private:
     std::ostream* m_out;
     std::vector<std::uint8_t> m_items;     ///< the items of the line being written
     std::vector<std::uint8_t> m_rcsItems;  ///< an Rcs line's parts gathered
+    std::vector<SZxPosition> m_cells;      ///< the cells of the attribute line being written
     /// The output not yet handed to the stream: the first m_used of
     /// m_capacity bytes. Taken once for a whole piece and left uninitialised,
     /// so that only the memory written to is ever touched.

@@ -166,6 +166,40 @@ TEST(PngImage, EveryColourTypeAndDepthDecodesToKnownPixels)
     }
 }
 
+// With the missing alpha set to 255, pictures without an alpha channel
+// (grey, RGB and palette without tRNS) read as opaque, whole rows at once
+// as well as pixel by pixel; pictures with alpha keep theirs.
+TEST(PngImage, MissingAlphaIsASetting)
+{
+    CTempDir dir;
+    for (const SFormat& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        std::vector<CRGBAPixel> expected;
+        const std::string path = dir.File(std::string(f.name) + ".png");
+        WriteFileBytes(path, EncodePng(BuildFormat(f, false, expected)));
+        const bool hasAlpha =
+            f.trns || f.colourType == PNG_COLOR_TYPE_GRAY_ALPHA || f.colourType == PNG_COLOR_TYPE_RGB_ALPHA;
+        CPngImage png(path);
+        png.SetMissingAlpha(255);
+        png.ReadImage();
+        int wrong = 0;
+        std::vector<CRGBAPixel> row(kW);
+        for (int y = 0; y < kH; ++y) {
+            png.GetPixels(0, y, kW, row.data());
+            for (int x = 0; x < kW; ++x) {
+                CRGBAPixel e = expected[static_cast<std::size_t>(y) * kW + x];
+                if (!hasAlpha)
+                    e.a = 255;
+                if ((!SamePixel(e, row[static_cast<std::size_t>(x)]) || !SamePixel(e, png.GetPixel(x, y))) &&
+                    wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << Show(row[static_cast<std::size_t>(x)])
+                                  << " expected " << Show(e);
+            }
+        }
+        EXPECT_EQ(0, wrong);
+    }
+}
+
 // Every window of a row, starting left of the picture, inside it or right of
 // it, read at once: each pixel as decoded, opaque black outside, and nothing
 // written around the window. The windows that end at or past the row end also

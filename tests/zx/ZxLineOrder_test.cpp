@@ -283,4 +283,81 @@ TEST(ZxLineOrder, RcsLineFormulaAtTheThirds)
     }
 }
 
+// Attribute lines as text: "cellrow.column" cells joined by spaces, lines by " | ".
+std::string AttrLines(const CZxLineOrder& order)
+{
+    std::ostringstream text;
+    std::vector<SZxPosition> cells;
+    for (int line = 0; line < order.AttrLineCount(); ++line) {
+        if (line > 0)
+            text << " | ";
+        order.AttrPositions(line, cells);
+        for (std::size_t t = 0; t < cells.size(); ++t)
+            text << (t > 0 ? " " : "") << cells[t].row << '.' << cells[t].byte;
+    }
+    return text.str();
+}
+
+// A copy of 3 byte columns and 20 rows: a grid of 3 cells by 3 cell rows
+// (the last cell row half padding), in every order with every switch.
+TEST(ZxLineOrder, AttributeLinesInEveryOrder)
+{
+    const struct {
+        EZxOrder order;
+        bool usd, rtl, zz;
+        const char* lines;
+    } cases[] = {
+        // Rows: line m is cell row m (from the bottom with usd), turned by
+        // rtl XOR (zz and m odd).
+        {EZxOrder::Rows, false, false, false, "0.0 0.1 0.2 | 1.0 1.1 1.2 | 2.0 2.1 2.2"},
+        {EZxOrder::Rows, true, false, false, "2.0 2.1 2.2 | 1.0 1.1 1.2 | 0.0 0.1 0.2"},
+        {EZxOrder::Rows, false, true, false, "0.2 0.1 0.0 | 1.2 1.1 1.0 | 2.2 2.1 2.0"},
+        {EZxOrder::Rows, false, false, true, "0.0 0.1 0.2 | 1.2 1.1 1.0 | 2.0 2.1 2.2"},
+        {EZxOrder::Rows, false, true, true, "0.2 0.1 0.0 | 1.0 1.1 1.2 | 2.2 2.1 2.0"},
+        {EZxOrder::Rows, true, false, true, "2.0 2.1 2.2 | 1.2 1.1 1.0 | 0.0 0.1 0.2"},
+        {EZxOrder::Rows, true, true, true, "2.2 2.1 2.0 | 1.0 1.1 1.2 | 0.2 0.1 0.0"},
+        // Cols: line m is byte column m (from the right with rtl), turned by
+        // usd XOR (zz and m odd).
+        {EZxOrder::Cols, false, false, false, "0.0 1.0 2.0 | 0.1 1.1 2.1 | 0.2 1.2 2.2"},
+        {EZxOrder::Cols, false, true, false, "0.2 1.2 2.2 | 0.1 1.1 2.1 | 0.0 1.0 2.0"},
+        {EZxOrder::Cols, true, false, false, "2.0 1.0 0.0 | 2.1 1.1 0.1 | 2.2 1.2 0.2"},
+        {EZxOrder::Cols, false, false, true, "0.0 1.0 2.0 | 2.1 1.1 0.1 | 0.2 1.2 2.2"},
+        {EZxOrder::Cols, true, false, true, "2.0 1.0 0.0 | 0.1 1.1 2.1 | 2.2 1.2 0.2"},
+        {EZxOrder::Cols, true, true, true, "2.2 1.2 0.2 | 0.1 1.1 2.1 | 2.0 1.0 0.0"},
+        // Cells: one line, the cells in the order their bytes were written.
+        {EZxOrder::Cells, false, false, false, "0.0 0.1 0.2 1.0 1.1 1.2 2.0 2.1 2.2"},
+        {EZxOrder::Cells, true, false, false, "2.0 2.1 2.2 1.0 1.1 1.2 0.0 0.1 0.2"},
+        {EZxOrder::Cells, false, true, false, "0.2 0.1 0.0 1.2 1.1 1.0 2.2 2.1 2.0"},
+        {EZxOrder::Cells, false, false, true, "0.0 0.1 0.2 1.2 1.1 1.0 2.0 2.1 2.2"},
+        {EZxOrder::Cells, true, false, true, "2.0 2.1 2.2 1.2 1.1 1.0 0.0 0.1 0.2"},
+        {EZxOrder::Cells, true, true, true, "2.2 2.1 2.0 1.0 1.1 1.2 0.2 0.1 0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.order)) + (c.usd ? " usd" : "") + (c.rtl ? " rtl" : "") +
+                     (c.zz ? " zz" : ""));
+        EXPECT_EQ(c.lines, AttrLines(CZxLineOrder(c.order, 3, 20, c.usd, c.rtl, c.zz)));
+    }
+    EXPECT_EQ(0, CZxLineOrder(EZxOrder::Rows, 0, 20, false, false, false).AttrLineCount());
+}
+
+// The screen's attributes are the display file's 24 rows of 32 cells, as rows.
+TEST(ZxLineOrder, ScreenAttributeLinesAreCellRows)
+{
+    for (bool usd : {false, true})
+        for (bool rtl : {false, true})
+            for (bool zz : {false, true}) {
+                SCOPED_TRACE(std::to_string(usd) + std::to_string(rtl) + std::to_string(zz));
+                const CZxLineOrder screen(EZxOrder::Screen, 32, 192, usd, rtl, zz);
+                ASSERT_EQ(24, screen.AttrLineCount());
+                std::vector<SZxPosition> cells;
+                for (int m : {0, 1, 23}) {
+                    screen.AttrPositions(m, cells);
+                    ASSERT_EQ(32u, cells.size());
+                    EXPECT_EQ(usd ? 23 - m : m, cells[0].row);
+                    EXPECT_EQ(rtl != (zz && m % 2 == 1) ? 31 : 0, cells[0].byte);
+                    EXPECT_EQ(31 - cells[0].byte, cells[31].byte);
+                }
+            }
+}
+
 }  // namespace

@@ -158,6 +158,72 @@ TEST(ZxPreview, KeepsItsOwnPlanes)
     EXPECT_EQ(255, picture.Pixel(0, 0)[0]);
 }
 
+// A copy with a grid shows the Spectrum's colours: the ink of its cell where
+// the bitmap bit is 1 (before inversion), the paper where it is 0, channels
+// 0, 0xD7 or (bright) 0xFF; the mask still gives the alpha.
+TEST(ZxPreview, CopyWithAGridShowsInkAndPaper)
+{
+    CZxImage copy(16, 9);  // 2 cells by 2 cell rows
+    copy.m_invertImage = true;
+    for (int r = 0; r < 9; ++r) {
+        copy.ImageRow(r)[0] = static_cast<std::uint8_t>(0x80 ^ 0xFF);  // before inversion: pixel 0 on
+        copy.ImageRow(r)[1] = static_cast<std::uint8_t>(0x01 ^ 0xFF);  // pixel 15 on
+    }
+    copy.MaskRow(8)[1] = 0x01;  // pixel (15,8) see-through
+    // Bright, paper blue, ink yellow | paper cyan, ink red | normal white on
+    // black | 56: black ink (at (15,8), see-through) on white paper
+    copy.m_attrs = {64 + 8 + 6, 40 + 2, 7, 56};
+    CZxPreview preview;
+    preview.Add(copy);
+    const SReadBack picture = ReadBack(Write(preview));
+    ASSERT_EQ(16u, picture.width);
+    ASSERT_EQ(9u, picture.height);
+    const struct {
+        int x, y;
+        int r, g, b, a;
+    } cases[] = {
+        {0, 0, 0xFF, 0xFF, 0, 255},  {1, 0, 0, 0, 0xFF, 255},        {15, 7, 0xD7, 0, 0, 255},
+        {14, 7, 0, 0xD7, 0xD7, 255}, {0, 8, 0xD7, 0xD7, 0xD7, 255},  {7, 8, 0, 0, 0, 255},
+        {15, 8, 0, 0, 0, 0},         {14, 8, 0xD7, 0xD7, 0xD7, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("x " + std::to_string(c.x) + " y " + std::to_string(c.y));
+        const png_byte* p = picture.Pixel(c.x, c.y);
+        EXPECT_EQ(c.r, p[0]);
+        EXPECT_EQ(c.g, p[1]);
+        EXPECT_EQ(c.b, p[2]);
+        EXPECT_EQ(c.a, p[3]);
+    }
+}
+
+// Four frames of a 2 by 2 grid, each of two copies (8 by 2): frame k = 2j + i
+// at x = i * 16, y = j * 2; a frame's copies side by side.
+TEST(ZxPreview, FramesStandInTheirGrid)
+{
+    CZxPreview preview(2);
+    for (int k = 0; k < 4; ++k)
+        for (int s = 0; s < 2; ++s) {
+            CZxImage copy(8, 2);
+            // Frame k, copy s: pixel k*2 + s on in row 0, nothing in row 1.
+            copy.m_image = {static_cast<std::uint8_t>(0x80 >> (2 * k + s)), 0};
+            preview.Add(copy, k);
+        }
+    EXPECT_EQ(32, preview.Width());
+    EXPECT_EQ(4, preview.Height());
+    const SReadBack picture = ReadBack(Write(preview));
+    ASSERT_EQ(32u, picture.width);
+    ASSERT_EQ(4u, picture.height);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 32; ++x) {
+            SCOPED_TRACE("x " + std::to_string(x) + " y " + std::to_string(y));
+            const int k = (y / 2) * 2 + x / 16;
+            const int s = x % 16 / 8;
+            const bool on = y % 2 == 0 && x % 8 == 2 * k + s;
+            EXPECT_EQ(on ? 255 : 0, picture.Pixel(x, y)[0]);
+            EXPECT_EQ(255, picture.Pixel(x, y)[3]);
+        }
+}
+
 TEST(ZxPreview, NothingToShowIsAWriteError)
 {
     CZxPreview preview;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -333,7 +334,9 @@ TEST_F(ZxWriterScreenTest, UpsideDownScreenStartsAtTheBottomRow)
     EXPECT_EQ(190, static_cast<unsigned char>(bytes[8 * 32]));
 }
 
-TEST(ZxWriter, AttributeValueNeedsTheScreenOrder)
+// The writer's one value serves a copy without a grid in every order: one
+// item per cell (1 by 1 here) after the bitmap lines.
+TEST(ZxWriter, AttributeValueInEveryOrder)
 {
     CZxImage copy(8, 2);
     copy.m_image = {1, 2};
@@ -341,7 +344,65 @@ TEST(ZxWriter, AttributeValueNeedsTheScreenOrder)
     CZxWriter writer(out);
     writer.m_attr = 56;
     writer.Write(copy);
-    EXPECT_EQ(std::string("\x01\x02", 2), out.str());
+    EXPECT_EQ(std::string("\x01\x02\x38", 3), out.str());
+}
+
+// A copy with its own grid: 2 cells by 2 cell rows (16 by 10), attributes
+// 1 2 / 3 4. Its attribute lines follow all bitmap lines (the second lines of
+// mmbb too), one item a cell whatever the mask format, in the order's walk.
+TEST(ZxWriter, AttributeGridInEveryOrder)
+{
+    CZxImage copy(16, 10);
+    std::fill(copy.m_image.begin(), copy.m_image.end(), 0xAA);
+    copy.m_attrs = {1, 2, 3, 4};
+    copy.m_maskFormat = MaskImageLines;
+    copy.m_invertImage = true;  // planes only: attributes are never inverted
+    copy.SetLeadText("db");
+    copy.SetHexOutput(true, "$");  // no digit 1..4 in the planes' items
+    const struct {
+        EZxOrder order;
+        bool usd, rtl, zz;
+        const char* attrLines;
+    } cases[] = {
+        {EZxOrder::Rows, false, false, false, "db $01,$02\ndb $03,$04\n"},
+        {EZxOrder::Rows, true, true, false, "db $04,$03\ndb $02,$01\n"},
+        {EZxOrder::Cols, false, false, true, "db $01,$03\ndb $04,$02\n"},
+        {EZxOrder::Cells, false, false, true, "db $01,$02,$04,$03\n"},
+        {EZxOrder::Cells, true, false, false, "db $03,$04,$01,$02\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attrLines);
+        copy.m_upsideDown = c.usd;
+        copy.m_rightToLeft = c.rtl;
+        copy.m_zigZag = c.zz;
+        std::ostringstream out;
+        CZxWriter writer(out);
+        writer.m_form = EZxForm::Text;
+        writer.m_order = c.order;
+        writer.m_attr = 56;  // the copy's own grid wins
+        writer.Write(copy);
+        const std::string text = out.str();
+        const std::string tail = c.attrLines;
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+        const std::string before = text.substr(0, text.size() - tail.size());
+        EXPECT_EQ(std::string::npos, before.find_first_of("1234")) << "no attribute among the bitmap lines";
+    }
+
+    // Raw: 10 rows of 2 bytes, twice, then 4 attributes; C: SIZE counts them.
+    copy.m_upsideDown = copy.m_rightToLeft = copy.m_zigZag = false;
+    std::ostringstream raw;
+    CZxWriter rawWriter(raw);
+    rawWriter.Write(copy);
+    ASSERT_EQ(44u, raw.str().size());
+    EXPECT_EQ(std::string("\x01\x02\x03\x04", 4), raw.str().substr(40));
+    std::ostringstream cText;
+    CZxWriter cWriter(cText);
+    cWriter.m_form = EZxForm::C;
+    cWriter.m_label = "t";
+    cWriter.Write(copy);
+    EXPECT_EQ(0u, cText.str().find("const unsigned char t[44] = {\n")) << cText.str();
+    EXPECT_NE(std::string::npos, cText.str().find("  0x01,0x02,\n  0x03,0x04\n};\n")) << cText.str();
 }
 
 TEST(ZxWriter, UnknownMaskFormat)

@@ -1,0 +1,74 @@
+// The Spectrum's colours: its palette of 15, the nearest of them to a pixel,
+// and the rule that gives each 8 by 8 cell of a copy its attribute (ink,
+// paper, bright bit) and the bitmap bits that show it. The object holds the
+// -paper= choice and the clashing cells of the last conversion; the planes
+// and the attribute grid it makes belong to the CZxImage it converts.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class CRGBAImage;
+class CZxImage;
+
+class CZxColour {
+public:
+    /// Cells whose colours no attribute can show, under -clash=error; the
+    /// message is the list of their corners ("colour clash at (x,y) ...").
+    class CExClash : public std::runtime_error {
+    public:
+        explicit CExClash(const std::string& message) : std::runtime_error(message) {}
+    };
+
+    /// One of the 15 colours: number 0..7 (bit 0 blue, bit 1 red, bit 2
+    /// green) and the bright level; black is number 0, never bright.
+    struct SColour {
+        int number;
+        bool bright;
+    };
+
+    /// What one cell shows, and whether it shows its pixels as drawn.
+    struct SCell {
+        int paper;
+        int ink;
+        bool bright;
+        bool clash;
+        std::uint8_t Attribute() const { return static_cast<std::uint8_t>((bright ? 64 : 0) + paper * 8 + ink); }
+    };
+
+    /// A cell by its byte column and cell row in the copy.
+    struct SCellAt {
+        int column;
+        int row;
+    };
+
+    /// `paper`: the -paper= number 0..7, or -1 without it.
+    explicit CZxColour(int paper = -1);
+
+    /// The nearest of the 15 colours by squared RGB distance; ties go to the
+    /// first of black, normal 1..7, bright 1..7.
+    static SColour Nearest(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    /// A channel of colour `number` at a level: 0 when off, else 0xD7, or 0xFF bright.
+    static std::uint8_t Level(int number, int channelBit, bool bright)
+    {
+        return (number & channelBit) == 0 ? 0 : (bright ? 0xFF : 0xD7);
+    }
+
+    /// The cell rule over the counting pixels of one cell: `counts[c]` of
+    /// number c, `brightCount` and `normalCount` of bright and of normal
+    /// non-black colours.
+    SCell Decide(const int counts[8], int brightCount, int normalCount) const;
+
+    /// Builds both planes as CZxImage::Convert does, then the bitmap from the
+    /// colours of each cell's counting pixels (mask bit 0 before inversion)
+    /// and the copy's attribute grid. The clashing cells, row by row, are
+    /// kept until the next conversion.
+    void Convert(CZxImage& zx, CRGBAImage& source);
+    const std::vector<SCellAt>& Clashes() const { return m_clashes; }
+
+private:
+    int m_paper;
+    std::vector<SCellAt> m_clashes;
+};
