@@ -33,12 +33,14 @@ constexpr int kEndBits = 18;  ///< the end marker: 1, Elias(256)
 
 int BitLength(unsigned v)
 {
+#if defined(__GNUC__) || defined(__clang__)
+    return v == 0 ? 0 : 32 - __builtin_clz(v);
+#else
     int bits = 0;
-    while (v != 0) {
+    for (; v != 0; v >>= 1)
         ++bits;
-        v >>= 1;
-    }
     return bits;
+#endif
 }
 
 int EliasBits(unsigned v)
@@ -73,7 +75,9 @@ int RepeatSaving(int offset)
 /// in all.
 int SingleRepeatsFor(int bits)
 {
-    int k = 1;
+    // k < bits, so 2 * BitLength(k) <= 2 * BitLength(bits): start from
+    // below and count up.
+    int k = std::max(1, (bits - 12 - 2 * BitLength(static_cast<unsigned>(std::max(bits, 0)))) / 4);
     while (4 * k + 2 * BitLength(static_cast<unsigned>(k)) + 12 < bits)
         ++k;
     return k;
@@ -166,7 +170,7 @@ private:
     /// The bytes at `q` and on matching at `offset` one by one before the
     /// first two-byte match there; kStopped when the count reaches `enough`
     /// or the search gives up.
-    int SingleMatches(int q, int offset, int enough) const;
+    int SingleMatches(int q, int offset, int enough);
     int AddNode(int parent, int length, int offset, EBlock kind)
     {
         m_nodes.push_back({parent, length, offset, kind});
@@ -194,7 +198,9 @@ private:
     std::vector<std::vector<SArrival>> m_arrive;  ///< offset match states per position
     std::vector<std::vector<SBase>> m_bases;      ///< per offset
     std::vector<int> m_live;                      ///< offsets with bases
-    std::vector<int> m_seen;                      ///< per offset: arrival index + 1 at this position
+    std::vector<int> m_front;                     ///< per offset: the lowest value of its bases
+    std::vector<int> m_spots;
+    std::vector<int> m_seen;  ///< per offset: arrival index + 1 at this position
     std::vector<SBase> m_anyBases;
     std::vector<std::pair<int, int>> m_lits;  ///< literal states at this position: offset, node
     std::vector<int> m_litCost;
@@ -209,6 +215,11 @@ private:
     /// there.
     std::vector<int> m_matchEnd;
     std::vector<int> m_matchArrival;
+    /// Per offset: the one-byte matches counted from m_countFrom up to the
+    /// two-byte match at m_countUntil.
+    std::vector<int> m_countFrom;
+    std::vector<int> m_countUntil;
+    std::vector<int> m_count;
 };
 
 CParse::CParse(const std::uint8_t* data, int size)
@@ -221,13 +232,17 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_match(static_cast<std::size_t>(size) + 1),
       m_arrive(static_cast<std::size_t>(size) + 1),
       m_bases(kMaxOffset + 1),
+      m_front(kMaxOffset + 1, 0),
       m_seen(kMaxOffset + 1, 0),
       m_bestCost(static_cast<std::size_t>(size) + 1, kInfinity),
       m_bestNode(static_cast<std::size_t>(size) + 1, -1),
       m_window(static_cast<std::size_t>(BitLength(static_cast<unsigned>(size)) + 1)),
       m_windowHead(m_window.size(), 0),
       m_matchEnd(kMaxOffset + 1, 0),
-      m_matchArrival(kMaxOffset + 1, 0)
+      m_matchArrival(kMaxOffset + 1, 0),
+      m_countFrom(kMaxOffset + 1, 0),
+      m_countUntil(kMaxOffset + 1, 0),
+      m_count(kMaxOffset + 1, 0)
 {
     for (int i = size - 1; i >= 0; --i)
         m_run[i] = (i + 1 < size && data[i + 1] == data[i]) ? m_run[i + 1] + 1 : 1;
@@ -250,15 +265,24 @@ int CParse::MatchLength(int p, int x) const
     return a - p;
 }
 
-int CParse::SingleMatches(int q, int offset, int enough) const
+int CParse::SingleMatches(int q, int offset, int enough)
 {
+    // The last count of this offset that reached its two-byte match holds
+    // for every later position before it, at most.
+    const std::size_t o = static_cast<std::size_t>(offset);
+    if (q >= m_countFrom[o] && q < m_countUntil[o] && m_count[o] < enough)
+        return m_count[o];
     int count = 0;
     const int end = std::min(m_size, q + kSearchLimit);
     for (int t = q; t < end; ++t) {
         if (m_data[t] != m_data[t - offset])
             continue;
-        if (t + 1 < m_size && m_data[t + 1] == m_data[t + 1 - offset])
+        if (t + 1 < m_size && m_data[t + 1] == m_data[t + 1 - offset]) {
+            m_countFrom[o] = q;
+            m_countUntil[o] = t;
+            m_count[o] = count;
             return count;
+        }
         if (++count >= enough)
             return kStopped;
     }
@@ -291,7 +315,7 @@ void CParse::AddMatches(int p, int runStart)
         const std::size_t o = static_cast<std::size_t>(offset);
         const bool same = m_matchEnd[o] > p;
         const int length = same ? m_matchEnd[o] - p : MatchLength(p, x);
-        const int cls = (OffsetBits(offset) - 1) / 2;
+        const int cls = std::min(kClasses - 1, std::max(0, (OffsetBits(offset) - 1) / 2));
         if (length > longest[cls]) {
             longest[cls] = length;
             offsetOf[cls] = offset;
@@ -375,20 +399,25 @@ void CParse::AddLiteralStates(int q, int literalBest)
 {
     m_lits.clear();
     m_litCost.clear();
-    std::size_t keep = 0;
-    for (std::size_t i = 0; i < m_live.size(); ++i) {
-        const int offset = m_live[i];
-        std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
-        if (bases.empty())
-            continue;
-        m_live[keep++] = offset;
-        if (m_data[q] != m_data[q - offset])
-            continue;
-        // The lowest value with the shortest length code bounds every
-        // literal from these bases from below.
+    // The live offsets whose byte matches here, gathered without branches
+    // (about a third of them match on pictures). An offset's bases, once it
+    // has some, never run out.
+    const std::uint8_t here = m_data[q];
+    m_spots.resize(m_live.size());
+    std::size_t spots = 0;
+    for (const int offset : m_live) {
+        m_spots[spots] = offset;
+        spots += here == m_data[q - offset] ? 1 : 0;
+    }
+    // The lowest value of an offset's bases with the shortest length code
+    // bounds every literal from them from below.
+    const int least = literalBest - 8 * q - 2;
+    for (std::size_t i = 0; i < spots; ++i) {
+        const int offset = m_spots[i];
         const bool pair = q + 1 < m_size && m_data[q + 1] == m_data[q + 1 - offset];
-        if (pair && bases.front().value + 8 * q + 2 - literalBest > RepeatSaving(offset))
+        if (pair && m_front[static_cast<std::size_t>(offset)] - least > RepeatSaving(offset))
             continue;
+        const std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
         const SLiteral lit = BestLiteral(bases, q);
         const int excess = lit.cost - literalBest;
         if (excess > RepeatSaving(offset)) {
@@ -401,7 +430,6 @@ void CParse::AddLiteralStates(int q, int literalBest)
         m_lits.push_back({offset, AddNode(lit.from->node, q - lit.from->pos, offset, EBlock::Literal)});
         m_litCost.push_back(lit.cost);
     }
-    m_live.resize(keep);
 }
 
 int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
@@ -455,6 +483,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             AddBase(m_anyBases, {q, m.cost - 8 * q, matchNode}, m_spread);
         if (q == 0) {
             m_bases[1].push_back({0, -1, start});
+            m_front[1] = -1;
             m_live.push_back(1);
         }
         std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(q)];
@@ -475,6 +504,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             if (bases.empty())
                 m_live.push_back(a.offset);
             AddBase(bases, {q, a.cost - 8 * q, AddNode(a.parent, a.length, a.offset, a.kind)}, m_spread);
+            m_front[static_cast<std::size_t>(a.offset)] = bases.front().value;
         }
         std::vector<SArrival>().swap(arrivals);
         // Repeats from the literal states.
