@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/OutputFile.h"
+#include "cli/OutputSet.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
 #include "common/MemoryGuard.h"
@@ -45,9 +45,26 @@ std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b)
     return a * b;
 }
 
+// The preview's picture: the frames in their grid, each as wide as its
+// copies side by side (8 pixels a byte of their rows). Refused before
+// converting when no PNG can hold it; returns its width.
+std::uint64_t PreviewWidth(const CZxOptions& options, std::uint64_t frameBytesPerRow, std::uint64_t frameHeight)
+{
+    const std::uint64_t columns = options.m_framesX >= 1 ? static_cast<std::uint64_t>(options.m_framesX) : 1;
+    const std::uint64_t rows = options.m_framesY >= 1 ? static_cast<std::uint64_t>(options.m_framesY) : 1;
+    const std::uint64_t width = SaturatingMul(SaturatingMul(columns, frameBytesPerRow), 8);
+    const std::uint64_t height = SaturatingMul(rows, frameHeight);
+    // A PNG's width and height are at most 2^31 - 1.
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        throw CRGBAImage::CExBadSize("a preview of " + std::to_string(width) + " by " + std::to_string(height) +
+                                     " is larger than a PNG can hold");
+    return width;
+}
+
 // Refuses, before the raster is taken or filled, a frame whose raster, planes
-// and copy (and the preview's share of every copy) cannot be held at once.
-void RequireFrameMemory(const CZxOptions& options, int width, int height, std::uint64_t frames)
+// and copy (and the preview's share of every copy) cannot be held at once;
+// then takes the preview's room for all its copies at once.
+void RequireFrameMemory(const CZxOptions& options, int width, int height, std::uint64_t frames, CZxPreview& preview)
 {
     if (width < 1 || height < 1)
         return;  // the raster reports a bad size itself
@@ -56,14 +73,24 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
     const std::uint64_t bytesPerRow = (w + 7) / 8;
     const std::uint64_t copyBytesPerRow = options.m_shift > 0 ? bytesPerRow + 1 : bytesPerRow;
     const std::uint64_t copies = options.m_shift > 0 ? static_cast<std::uint64_t>(options.m_shift) : 1;
+    if (options.m_shift > 0 && 8 * copyBytesPerRow > INT_MAX)  // a shifted copy is 8 pixels wider
+        throw CRGBAImage::CExBadSize("shifted copies of (" + std::to_string(width) + "," + std::to_string(height) +
+                                     ") would be wider than " + std::to_string(INT_MAX) + " pixels");
 
     const std::uint64_t raster = SaturatingMul(h, 4 * w);
     std::uint64_t planes = SaturatingMul(h, 2 * bytesPerRow);  // bitmap and mask of the frame
     if (options.m_shift > 0)
         planes = SaturatingAdd(planes, SaturatingMul(h, 2 * copyBytesPerRow));  // the copy being written
-    if (!options.m_previewFile.empty())
-        planes =
-            SaturatingAdd(planes, SaturatingMul(SaturatingMul(frames, copies), SaturatingMul(h, 2 * copyBytesPerRow)));
+    if (!options.m_previewFile.empty()) {
+        const std::uint64_t allCopies = SaturatingMul(frames, copies);
+        const std::uint64_t previewWidth = PreviewWidth(options, copies * copyBytesPerRow, h);
+        // Both planes of every copy and its entry, then while the picture is
+        // written the RGBA rows: the program's own and libpng's four (the
+        // row, the one before it, and two for choosing the filter).
+        planes = SaturatingAdd(planes, SaturatingMul(allCopies, SaturatingMul(h, 2 * copyBytesPerRow)));
+        planes = SaturatingAdd(planes, SaturatingMul(allCopies, CZxPreview::kEntryBytes));
+        planes = SaturatingAdd(planes, SaturatingMul(5, SaturatingAdd(SaturatingMul(previewWidth, 4), 1)));
+    }
     if (options.m_colour || options.m_attr >= 0) {
         // An attribute grid for the frame and the copy, and the preview's.
         const std::uint64_t cells = SaturatingMul((h + 7) / 8, copyBytesPerRow);
@@ -80,6 +107,8 @@ void RequireFrameMemory(const CZxOptions& options, int width, int height, std::u
         need = std::max(raster, need > decoded ? need - decoded : 0);
     }
     CMemoryGuard::Require(need, 1);
+    if (!options.m_previewFile.empty())
+        preview.Reserve(SaturatingMul(frames, copies), h * copyBytesPerRow);
 }
 
 // Every setting of the options that the conversion and the writer read.
@@ -186,7 +215,8 @@ void RunConversion(CZxOptions& options)
     if (CZxLineOrder::WholeScreen(options.m_order) && (width != 256 || height != 192)) {
         throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
-    RequireFrameMemory(options, width, height, frames);
+    CZxPreview preview(options.m_framesX);
+    RequireFrameMemory(options, width, height, frames, preview);
 
     // One raster serves every frame: each copy overwrites all its pixels.
     CRGBAImage raster(width, height);
@@ -202,8 +232,8 @@ void RunConversion(CZxOptions& options)
 
     // The output stream is an object of its own on standard output's buffer,
     // so the number formatting the writer sets never reaches std::cout.
-    COutputFile file;
-    COutputFile previewFile;
+    COutputSet outputs;
+    std::ostream* previewOut = nullptr;
     std::ostream out(std::cout.rdbuf());
     CZxWriter writer(out);
     writer.m_form = form;
@@ -211,7 +241,6 @@ void RunConversion(CZxOptions& options)
     writer.m_leadText = CZxImage::LeadText(options.m_leadText);
     writer.m_hexOutput = options.m_hexOutput;
     writer.m_hexPrefix = options.m_hexPrefix;
-    CZxPreview preview(options.m_framesX);
     // With -zx0 each copy's raw bytes become one stream, written as one copy.
     CZx0Packer packer(options.m_zx0Format);
     std::vector<std::uint8_t> raw;
@@ -223,15 +252,17 @@ void RunConversion(CZxOptions& options)
     auto openOutputs = [&]() {
         if (!options.m_toStdout) {
             options.m_outputFile = options.OutputName();
-            if (!file.Open(options.m_outputFile, form == EZxForm::Text || form == EZxForm::C, options.m_append))
+            // Only where input.out is the input itself (a link to it).
+            if (options.m_inputFile != "-" && CPlatform::SameFile(options.m_outputFile, options.m_inputFile))
                 throw CFileException(options.m_outputFile);
-            out.rdbuf(file.Buffer());
+            const bool text = form == EZxForm::Text || form == EZxForm::C;
+            out.rdbuf(outputs.Open(options.m_outputFile, text, options.m_append).rdbuf());
             out.clear();
         } else if (form == EZxForm::Raw || form == EZxForm::Tape) {
             CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
         }
-        if (withPreview && !previewFile.Open(options.m_previewFile, false, false))
-            throw CFileException(options.m_previewFile);
+        if (withPreview)
+            previewOut = &outputs.Open(options.m_previewFile, false, false);
         opened = true;
     };
 
@@ -330,24 +361,11 @@ void RunConversion(CZxOptions& options)
     if (!out.flush())
         throw CWriteException(destination);
     if (withPreview) {
-        std::ostream previewOut(previewFile.Buffer());
         try {
-            preview.Write(previewOut);
+            preview.Write(*previewOut);
         } catch (const CWriteException& e) {
             throw CWriteException(FileDestination(options.m_previewFile) + " (" + e.what() + ")");
         }
-        if (!previewOut.flush())
-            throw CWriteException(FileDestination(options.m_previewFile));
     }
-
-    // Both outputs are finished before either is put in place, so a failure
-    // of one leaves the other as it was.
-    if (!options.m_toStdout && !file.Finish())
-        throw CWriteException(destination);
-    if (withPreview && !previewFile.Finish())
-        throw CWriteException(FileDestination(options.m_previewFile));
-    if (!options.m_toStdout && !file.Commit())
-        throw CWriteException(destination);
-    if (withPreview && !previewFile.Commit())
-        throw CWriteException(FileDestination(options.m_previewFile));
+    outputs.Commit();
 }

@@ -1,23 +1,29 @@
-// The output file of one conversion run. It opens the file in the mode that
+// One output file of a conversion run. It opens the file in the mode that
 // text/binary and append choose, and makes sure a failed or interrupted run
 // leaves the earlier file as it was:
 // - a regular file (or a missing one) is written as a new temporary file next
-//   to it and renamed over it only by Commit(), keeping the permission bits of
-//   the file it replaces; a symbolic link is followed, so the link stays and
-//   its target is replaced;
-// - where no temporary file can be made, the file is written in place and a
-//   failure removes what this run emptied or created (or, where the folder
-//   lets nothing be removed either, empties it, so no partial output stays);
-// - an appended file is cut back to its length before the run;
-// - devices and pipes (anything but a regular file) are written directly and
-//   never removed or cut.
+//   to it and renamed over it only when put in place, keeping the permission
+//   bits (0777) of the file it replaces; a symbolic link is followed, so the
+//   link stays and its target is replaced; the replaced file is kept under a
+//   hidden name until the run settles, so that it can be put back;
+// - where the folder takes no new file (or, in a sticky folder, refuses the
+//   rename), the file is written in place: its earlier content is read first
+//   and written back on a failure; a full disk is a write error instead;
+// - an appended file is locked against other appending runs for the run, and
+//   cut back to its length before the run;
+// - devices, pipes, terminals and sockets (anything but a regular file) are
+//   written directly and never removed or cut.
 // Unless committed, destruction rolls back, and so does a fatal signal (the
-// platform's cleanup table holds the file while it is open).
+// platform's cleanup table holds the file while it is open). COutputSet puts
+// the several files of one run in place together.
 #pragma once
 
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "common/MemoryGuard.h"
 
 class COutputFile {
 public:
@@ -31,18 +37,27 @@ public:
     /// (in any spelling: a path, a link, a hard link).
     static std::string ChooseName(const std::string& inputName, const std::string& requested);
 
-    /// Opens (creating when missing) for writing; false when it cannot be opened.
-    bool Open(const std::string& name, bool text, bool append);
+    enum class EOpen {
+        Opened,
+        Failed,  ///< cannot be opened (no such folder, a link loop, no right)
+        NoSpace  ///< no room for the new file: a write error
+    };
+    /// Opens (creating when missing) for writing. Throws std::bad_alloc when
+    /// a file written in place cannot be held in memory to be put back.
+    EOpen Open(const std::string& name, bool text, bool append);
     /// The buffer to write through; valid while the file is open.
     std::streambuf* Buffer() { return m_stream.rdbuf(); }
     /// Flushes and closes the data written; false when either fails (the
     /// file is then rolled back). Nothing is put in place yet.
     bool Finish();
-    /// Puts a finished file in place; false when that fails (rolled back).
-    /// Several outputs of one run are all finished before any is committed.
-    bool Commit();
-    /// Finish() and Commit().
-    bool Close() { return Finish() && Commit(); }
+    /// Puts a finished file under its name, keeping a replaced file aside;
+    /// false when that fails (rolled back).
+    bool PutInPlace();
+    /// After PutInPlace: the earlier file back under its name (or no file,
+    /// where there was none), and nothing of this run left.
+    void TakeBack();
+    /// After PutInPlace: the run is done; the replaced file is let go.
+    void Settle();
 
 private:
     enum class EMode {
@@ -52,19 +67,27 @@ private:
         Append    ///< the target itself, added to
     };
 
-    bool OpenStream(const std::string& name, bool text, bool append);
+    bool OpenStream(const std::string& name, bool text, bool append, bool keep = false);
+    bool OpenInPlace(bool text);
     void RollBack();
-    /// Takes the file out of the fatal-signal cleanup.
+    bool WriteBackEarlier();
+    /// Takes the file out of the fatal-signal cleanup and lets the lock go.
     void DropCleanups();
 
     std::ofstream m_stream;
     EMode m_mode;
     std::string m_target;     ///< the file that ends up written (links resolved)
     std::string m_written;    ///< the file the stream writes: m_target or the temporary file
+    std::string m_backup;     ///< the replaced file's hidden name while put in place
     int m_cleanup;            ///< the fatal-signal cleanup's handle, -1 when none
-    int m_emptyCleanup;       ///< in place: a fatal signal also empties the file, -1 when none
+    int m_emptyCleanup;       ///< a new file in place: a fatal signal also empties it, -1 when none
+    int m_undoCleanup;        ///< put in place: a fatal signal puts the earlier file back, -1 when none
+    int m_lock;               ///< -oapp: the lock held on the file, -1 when none
     bool m_existedAsRegular;  ///< a regular file stood there before the run
     bool m_finished;          ///< Finish() succeeded
-    bool m_committed;         ///< Commit() succeeded: nothing to roll back
+    bool m_placed;            ///< PutInPlace() succeeded, not settled yet
+    bool m_committed;         ///< settled: nothing to roll back
     std::uint64_t m_previousLength;
+    std::vector<char> m_earlier;  ///< in place: the content before the run
+    CMemoryGuard m_earlierGuard;  ///< m_earlier's bytes, counted while held
 };

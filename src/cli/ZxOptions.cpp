@@ -265,13 +265,20 @@ std::pair<std::string, std::string> SplitName(const std::string& name)
 
 // Whether two names reach one file: the same name, the same existing file, or
 // (for files that do not exist yet, such as an output this run creates) the
-// same name in the same folder.
+// same name in the same folder, each after following its links to where they
+// end (a dangling link names the file it would create). A link loop reaches
+// no file; writing it fails on its own.
 bool NamesSameFile(const std::string& a, const std::string& b)
 {
     if (a == b || CPlatform::SameFile(a, b))
         return true;
-    const std::pair<std::string, std::string> first = SplitName(a);
-    const std::pair<std::string, std::string> second = SplitName(b);
+    std::string endA, endB;
+    if (!CPlatform::ResolveLinks(a, endA) || !CPlatform::ResolveLinks(b, endB))
+        return false;
+    if (endA == endB || CPlatform::SameFile(endA, endB))
+        return true;
+    const std::pair<std::string, std::string> first = SplitName(endA);
+    const std::pair<std::string, std::string> second = SplitName(endB);
     return first.second == second.second && CPlatform::SameFile(first.first, second.first);
 }
 

@@ -8,8 +8,10 @@
 
 namespace {
 
-// Single-threaded program: a plain counter is enough.
+// Single-threaded program: plain counters are enough.
 std::uint64_t g_held = 0;
+bool g_limitKnown = false;
+std::uint64_t g_limit = 0;
 
 }  // namespace
 
@@ -20,7 +22,9 @@ std::uint64_t CMemoryGuard::PhysicalBytes()
 
 std::uint64_t CMemoryGuard::LimitBytes()
 {
-    std::uint64_t limit = PhysicalBytes();
+    // What the run holds is already gone from what is available.
+    const std::uint64_t available = CPlatform::AvailableBytes();
+    std::uint64_t limit = available == 0 ? 0 : available + g_held;
     const std::uint64_t asLimit = CPlatform::AddressSpaceLimit();
     if (asLimit != 0 && (limit == 0 || asLimit < limit))
         limit = asLimit;
@@ -34,7 +38,12 @@ std::uint64_t CMemoryGuard::HeldBytes()
 
 void CMemoryGuard::Require(std::uint64_t count, std::uint64_t itemSize)
 {
-    static const std::uint64_t limit = LimitBytes();
+    // Measured once: the run's own pages, touched later, must not shrink it.
+    if (!g_limitKnown) {
+        g_limit = LimitBytes();
+        g_limitKnown = true;
+    }
+    const std::uint64_t limit = g_limit;
     if (limit == 0)
         return;  // nothing to compare with; let the allocator decide
     if (itemSize != 0 && count > std::numeric_limits<std::uint64_t>::max() / itemSize)
@@ -42,6 +51,14 @@ void CMemoryGuard::Require(std::uint64_t count, std::uint64_t itemSize)
     const std::uint64_t bytes = count * itemSize;
     if (bytes > limit || g_held > limit - bytes)
         throw std::bad_alloc();
+}
+
+std::uint64_t CMemoryGuard::SetLimit(std::uint64_t limit)
+{
+    const std::uint64_t before = g_limitKnown ? g_limit : LimitBytes();
+    g_limit = limit;
+    g_limitKnown = true;
+    return before;
 }
 
 CMemoryGuard::CMemoryGuard(std::uint64_t count, std::uint64_t itemSize)

@@ -5,8 +5,9 @@
 //
 // The guard counts what the run holds at once: an object of this class holds
 // its bytes in a process-wide tally from construction to destruction, and a
-// new request is refused when it plus the tally exceeds the limit (physical
-// memory, or the address-space limit when that is lower).
+// new request is refused when it plus the tally exceeds the limit: the memory
+// available when the run first asked plus what it held then (or the
+// address-space limit when that is lower).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,14 @@ class CMemoryGuard {
 public:
     /// Bytes of physical memory on this machine (0 when it cannot be told).
     static std::uint64_t PhysicalBytes();
-    /// The most the run may hold: physical memory, or the address-space limit
-    /// of the process when that is lower (0 when neither can be told).
+    /// The most the run may hold: the memory available now plus what live
+    /// guards hold, or the address-space limit of the process when that is
+    /// lower (0 when neither can be told).
     static std::uint64_t LimitBytes();
+    /// Makes `limit` the limit that Require compares with from now on (0: none),
+    /// instead of the one LimitBytes gave at the first request; returns the
+    /// one before. For tests of the tally.
+    static std::uint64_t SetLimit(std::uint64_t limit);
     /// Bytes held by live guards.
     static std::uint64_t HeldBytes();
 

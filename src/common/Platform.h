@@ -29,6 +29,10 @@ public:
     static void FreePages(void* block, std::size_t bytes);
     /// Bytes of physical memory (0 when it cannot be told).
     static std::uint64_t PhysicalBytes();
+    /// Bytes of memory that a process can take now without pushing others out
+    /// (MemAvailable on Linux, the available physical memory on Windows; the
+    /// physical memory where the system tells nothing better; 0 when unknown).
+    static std::uint64_t AvailableBytes();
     /// The process's address-space limit in bytes (0 when there is none).
     static std::uint64_t AddressSpaceLimit();
 
@@ -46,8 +50,21 @@ public:
     /// Registers a file that a fatal signal cuts back to `length` bytes (an
     /// appended output). -1 when the table is full or the file cannot be opened.
     static int RegisterCut(const std::string& name, std::uint64_t length);
+    /// Registers the undoing of a replacement: a fatal signal renames `backup`
+    /// back to `target` (then removes `backup`, should both be one file
+    /// already). -1 when the table is full.
+    static int RegisterRestore(const std::string& backup, const std::string& target);
+    /// Registers the earlier content of a file written in place: a fatal signal
+    /// empties the file and writes the `size` bytes at `data` back (the bytes
+    /// must stay valid until Unregister). -1 when the table is full or the
+    /// file cannot be opened.
+    static int RegisterRewrite(const std::string& name, const void* data, std::size_t size);
     /// Forgets a registration; -1 is ignored.
     static void Unregister(int handle);
+    /// Holds the fatal signals back until ReleaseSignals (not nested), for steps
+    /// that must not be cut in two.
+    static void HoldSignals();
+    static void ReleaseSignals();
 
     // ---- Files
 
@@ -57,15 +74,36 @@ public:
     /// Both names exist and are the same file (same device and inode, or the
     /// same volume and file index), whatever their spelling.
     static bool SameFile(const std::string& a, const std::string& b);
-    /// The name that a chain of symbolic links at `name` ends in (`name` itself
-    /// when it is no link). The end need not exist.
-    static std::string ResolveLinks(const std::string& name);
+    /// Sets `end` to the name that a chain of symbolic links at `name` ends in
+    /// (`name` itself when it is no link). The end need not exist. False when
+    /// the chain loops or is longer than the system follows.
+    static bool ResolveLinks(const std::string& name, std::string& end);
+
+    enum class ETempFile {
+        Made,     ///< the temporary file exists
+        NoSpace,  ///< the disk or the quota is full: a write error
+        Refused   ///< the folder takes no new file (no right to, say)
+    };
     /// Creates a new, empty file of its own in the folder of `finalName`, with
     /// `permissions` (or, when negative, what a newly created file gets), sets
     /// `tempName` to it and registers it for removal on a fatal signal (with no
-    /// gap between the two; `handle` as RegisterRemoval gives it). False when
-    /// none can be made there.
-    static bool CreateTempFileNextTo(const std::string& finalName, int permissions, std::string& tempName, int& handle);
+    /// gap between the two; `handle` as RegisterRemoval gives it). Its name is
+    /// ".NAME.XXXXXX.tmp" (NAME the final name's last part, XXXXXX six hex
+    /// digits).
+    static ETempFile CreateTempFileNextTo(const std::string& finalName, int permissions, std::string& tempName,
+                                          int& handle);
+    /// Keeps the file at `target` under a new hidden name in its folder
+    /// (".NAME.XXXXXX.old"): a second link to it, or where the file system
+    /// makes none, the file renamed. Sets `backup`; false when neither works.
+    static bool KeepAside(const std::string& target, std::string& backup);
+    /// Whether a rename over `name` is refused although the file may be
+    /// written: it lies in a sticky folder and belongs neither to this process
+    /// nor to the folder's owner (and the process has no right to override).
+    static bool RenameRefusedInStickyFolder(const std::string& name);
+    /// An exclusive lock on the file for cooperating runs, waited for; held
+    /// until Unlock. Returns a handle, or -1 when the file cannot be locked.
+    static int Lock(const std::string& name);
+    static void Unlock(int handle);
     /// Renames `from` to `to`, replacing a file that stands at `to` in one step.
     static bool RenameOver(const std::string& from, const std::string& to);
     /// Cuts or extends the file to `length` bytes.

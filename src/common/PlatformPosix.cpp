@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <vector>
 
 #include "common/Platform.h"
@@ -26,28 +28,56 @@ const std::size_t kHugePage = std::size_t{2} << 20;
 // descriptor (ftruncate is safe, truncate by name is not). A slot's kind is
 // written last when it is filled and first when it is emptied, so the handler
 // never sees a half-filled slot.
-enum ECleanup : int { kFree = 0, kRemove = 1, kCut = 2 };
+enum ECleanup : int { kFree = 0, kRemove = 1, kCut = 2, kRestore = 3, kRewrite = 4 };
 
 struct SCleanupSlot {
     volatile std::sig_atomic_t kind = kFree;
     char* name = nullptr;
+    char* target = nullptr;  ///< kRestore: where `name` goes back to
     int descriptor = -1;
     off_t length = 0;
+    const char* data = nullptr;  ///< kRewrite: the earlier content, `length` bytes
 };
 
-// A run has at most a few outputs (data and preview); spare room costs nothing.
-SCleanupSlot g_cleanup[8];
+// A run has a few outputs, each with a temporary file and its replaced file
+// (four files: sixteen slots leave room to spare).
+SCleanupSlot g_cleanup[16];
 
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+void RewriteFrom(int descriptor, const char* data, off_t length)
+{
+    if (ftruncate(descriptor, 0) != 0)
+        return;
+    off_t done = 0;
+    while (done < length) {
+        const ssize_t n = pwrite(descriptor, data + done, static_cast<std::size_t>(length - done), done);
+        if (n <= 0 && errno != EINTR)
+            return;
+        if (n > 0)
+            done += n;
+    }
+}
+
 extern "C" void CleanUpAndDie(int signalNumber)
 {
-    for (SCleanupSlot& slot : g_cleanup) {
+    // Later registrations undo later steps: going backwards puts the files
+    // back in the order opposite to the one they were put in place.
+    for (int i = static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]) - 1; i >= 0; --i) {
+        SCleanupSlot& slot = g_cleanup[i];
         const std::sig_atomic_t kind = slot.kind;
-        if (kind == kRemove)
+        if (kind == kRemove) {
             unlink(slot.name);
-        else if (kind == kCut)
+        } else if (kind == kCut) {
             (void)ftruncate(slot.descriptor, slot.length);
+        } else if (kind == kRestore) {
+            // Where the rename had not happened yet, both names are one file:
+            // rename then does nothing, and the unlink drops the extra name.
+            rename(slot.name, slot.target);
+            unlink(slot.name);
+        } else if (kind == kRewrite) {
+            RewriteFrom(slot.descriptor, slot.data, slot.length);
+        }
     }
     // Die of the same signal, so the caller sees what really happened: with
     // the default action back, the signal raised here is delivered as soon as
@@ -56,19 +86,27 @@ extern "C" void CleanUpAndDie(int signalNumber)
     raise(signalNumber);
 }
 
-int FillSlot(ECleanup kind, const std::string& name, int descriptor, off_t length)
+int FillSlot(ECleanup kind, const std::string& name, int descriptor, off_t length, const std::string& target = "",
+             const char* data = nullptr)
 {
     for (int i = 0; i < static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]); ++i) {
         SCleanupSlot& slot = g_cleanup[i];
         if (slot.kind != kFree)
             continue;
         char* copy = strdup(name.c_str());
-        if (copy == nullptr)
+        char* targetCopy = strdup(target.c_str());
+        if (copy == nullptr || targetCopy == nullptr) {
+            std::free(copy);
+            std::free(targetCopy);
             return -1;
+        }
         std::free(slot.name);
+        std::free(slot.target);
         slot.name = copy;
+        slot.target = targetCopy;
         slot.descriptor = descriptor;
         slot.length = length;
+        slot.data = data;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         slot.kind = kind;
         return i;
@@ -82,6 +120,52 @@ std::string FolderOf(const std::string& name)
     if (slash == std::string::npos)
         return "";
     return name.substr(0, slash + 1);
+}
+
+sigset_t FatalSignalSet()
+{
+    sigset_t fatal;
+    sigemptyset(&fatal);
+    for (int signalNumber : kFatalSignals)
+        sigaddset(&fatal, signalNumber);
+    return fatal;
+}
+
+sigset_t g_heldMask;
+
+// Tries hidden names ".BASE.XXXXXX<ending>" in the folder of `finalName`
+// until `make` takes one (returns 0) or fails otherwise (returns its errno).
+// A final name near the system's length limit has no room for the hidden
+// decoration: a short name of the program's own still is a file of that
+// folder, which is all a rename needs.
+template <typename FMake>
+int MakeHiddenName(const std::string& finalName, const char* ending, std::string& made, FMake make)
+{
+    const std::string folder = FolderOf(finalName);
+    std::string base = finalName.substr(folder.size());
+    // The pid and a counter make a name unlikely to be taken; `make` makes
+    // sure it is this run's alone.
+    static unsigned s_counter = 0;
+    const unsigned long seed =
+        static_cast<unsigned long>(getpid()) * 2654435761UL ^ static_cast<unsigned long>(std::time(nullptr));
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%06lx%s", (seed + s_counter++ * 7919UL) & 0xFFFFFFUL, ending);
+        const std::string candidate = folder + "." + base + suffix;
+        error = make(candidate);
+        if (error == 0) {
+            made = candidate;
+            return 0;
+        }
+        if (error == ENAMETOOLONG && base != "bitloom") {
+            base = "bitloom";
+            continue;
+        }
+        if (error != EEXIST)
+            return error;
+    }
+    return error;
 }
 
 }  // namespace
@@ -111,6 +195,21 @@ std::uint64_t CPlatform::PhysicalBytes()
     if (pages <= 0 || pageSize <= 0)
         return 0;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+std::uint64_t CPlatform::AvailableBytes()
+{
+    // What the kernel estimates can be had without swapping, page cache that
+    // can be dropped included.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "MemAvailable:")
+            return kilobytes * 1024;
+        meminfo.ignore(256, '\n');
+    }
+    return PhysicalBytes();
 }
 
 std::uint64_t CPlatform::AddressSpaceLimit()
@@ -160,6 +259,34 @@ int CPlatform::RegisterCut(const std::string& name, std::uint64_t length)
     return handle;
 }
 
+int CPlatform::RegisterRestore(const std::string& backup, const std::string& target)
+{
+    return FillSlot(kRestore, backup, -1, 0, target);
+}
+
+int CPlatform::RegisterRewrite(const std::string& name, const void* data, std::size_t size)
+{
+    const int descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    const int handle =
+        FillSlot(kRewrite, name, descriptor, static_cast<off_t>(size), "", static_cast<const char*>(data));
+    if (handle < 0)
+        close(descriptor);
+    return handle;
+}
+
+void CPlatform::HoldSignals()
+{
+    const sigset_t fatal = FatalSignalSet();
+    sigprocmask(SIG_BLOCK, &fatal, &g_heldMask);
+}
+
+void CPlatform::ReleaseSignals()
+{
+    sigprocmask(SIG_SETMASK, &g_heldMask, nullptr);
+}
+
 void CPlatform::Unregister(int handle)
 {
     if (handle < 0 || handle >= static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]))
@@ -168,7 +295,7 @@ void CPlatform::Unregister(int handle)
     const std::sig_atomic_t kind = slot.kind;
     slot.kind = kFree;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (kind == kCut && slot.descriptor >= 0)
+    if ((kind == kCut || kind == kRewrite) && slot.descriptor >= 0)
         close(slot.descriptor);
     slot.descriptor = -1;
     // The name stays allocated until the slot is filled again, so a handler
@@ -196,19 +323,23 @@ bool CPlatform::SameFile(const std::string& a, const std::string& b)
     return Status(a, first) && Status(b, second) && first.device == second.device && first.file == second.file;
 }
 
-std::string CPlatform::ResolveLinks(const std::string& name)
+bool CPlatform::ResolveLinks(const std::string& name, std::string& end)
 {
     std::string current = name;
     // As many links as the system itself follows before giving up (ELOOP).
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops <= 40; ++hops) {
         struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            end = current;
+            return true;
+        }
         std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         for (;;) {
             const ssize_t length = readlink(current.c_str(), target.data(), target.size());
-            if (length < 0)
-                return current;
+            if (length < 0) {
+                end = current;
+                return true;
+            }
             if (static_cast<std::size_t>(length) < target.size()) {
                 const std::string pointsTo(target.data(), static_cast<std::size_t>(length));
                 // A relative link is relative to the folder the link is in.
@@ -218,31 +349,18 @@ std::string CPlatform::ResolveLinks(const std::string& name)
             target.resize(target.size() * 2);  // the link grew meanwhile
         }
     }
-    return current;
+    return false;
 }
 
-bool CPlatform::CreateTempFileNextTo(const std::string& finalName, int permissions, std::string& tempName, int& handle)
+CPlatform::ETempFile CPlatform::CreateTempFileNextTo(const std::string& finalName, int permissions,
+                                                     std::string& tempName, int& handle)
 {
-    const std::string folder = FolderOf(finalName);
-    std::string base = finalName.substr(folder.size());
     const mode_t mode = permissions < 0 ? 0666 : static_cast<mode_t>(permissions);
-    // A hidden name next to the final one; the pid and a counter make it
-    // unlikely to be taken, and O_EXCL makes sure it is ours alone.
-    static unsigned s_counter = 0;
-    const unsigned long seed =
-        static_cast<unsigned long>(getpid()) * 2654435761UL ^ static_cast<unsigned long>(std::time(nullptr));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%06lx.tmp", (seed + s_counter++ * 7919UL) & 0xFFFFFFUL);
-        const std::string candidate = folder + "." + base + suffix;
+    const int error = MakeHiddenName(finalName, ".tmp", tempName, [&](const std::string& candidate) {
         // No signal between making the file and registering it.
-        sigset_t fatal, previous;
-        sigemptyset(&fatal);
-        for (int signalNumber : kFatalSignals)
-            sigaddset(&fatal, signalNumber);
-        sigprocmask(SIG_BLOCK, &fatal, &previous);
+        HoldSignals();
         const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        const int error = errno;
+        const int openError = errno;
         if (descriptor >= 0) {
             handle = RegisterRemoval(candidate);
             // The umask applies to a new file only; a replaced file keeps its bits.
@@ -250,22 +368,69 @@ bool CPlatform::CreateTempFileNextTo(const std::string& finalName, int permissio
                 (void)fchmod(descriptor, mode);
             close(descriptor);
         }
-        sigprocmask(SIG_SETMASK, &previous, nullptr);
-        if (descriptor >= 0) {
-            tempName = candidate;
-            return true;
+        ReleaseSignals();
+        return descriptor >= 0 ? 0 : openError;
+    });
+    if (error == 0)
+        return ETempFile::Made;
+    // A full disk or quota (blocks or inodes) is no reason to write in place:
+    // the earlier file would be lost with nothing to show for it.
+    return error == ENOSPC || error == EDQUOT ? ETempFile::NoSpace : ETempFile::Refused;
+}
+
+bool CPlatform::KeepAside(const std::string& target, std::string& backup)
+{
+    const int error = MakeHiddenName(target, ".old", backup, [&](const std::string& candidate) {
+        if (link(target.c_str(), candidate.c_str()) == 0)
+            return 0;
+        const int linkError = errno;
+        if (linkError == EEXIST || linkError == ENAMETOOLONG)
+            return linkError;
+        // No second link here (a file system without them, or a file that
+        // the system protects from being linked): move the file itself aside,
+        // never over a name that is taken.
+        struct stat st;
+        if (lstat(candidate.c_str(), &st) == 0)
+            return EEXIST;
+        return rename(target.c_str(), candidate.c_str()) == 0 ? 0 : errno;
+    });
+    return error == 0;
+}
+
+bool CPlatform::RenameRefusedInStickyFolder(const std::string& name)
+{
+    const std::string folder = FolderOf(name);
+    struct stat folderStatus, fileStatus;
+    if (stat(folder.empty() ? "." : folder.c_str(), &folderStatus) != 0 || (folderStatus.st_mode & S_ISVTX) == 0)
+        return false;
+    if (lstat(name.c_str(), &fileStatus) != 0)
+        return false;
+    const uid_t self = geteuid();
+    return self != 0 && fileStatus.st_uid != self && folderStatus.st_uid != self;
+}
+
+int CPlatform::Lock(const std::string& name)
+{
+    int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC);  // a file that may only be written
+    if (descriptor < 0)
+        return -1;
+    // flock, not fcntl: a lock of its own open file, which closing another
+    // descriptor of the same file (the cleanup's) leaves in place.
+    while (flock(descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(descriptor);
+            return -1;
         }
-        // A final name near the system's length limit has no room for the
-        // hidden decoration: a short name of the program's own still is a
-        // file of that folder, which is all the rename needs.
-        if (error == ENAMETOOLONG && base != "bitloom") {
-            base = "bitloom";
-            continue;
-        }
-        if (error != EEXIST)
-            return false;
     }
-    return false;
+    return descriptor;
+}
+
+void CPlatform::Unlock(int handle)
+{
+    if (handle >= 0)
+        close(handle);
 }
 
 bool CPlatform::RenameOver(const std::string& from, const std::string& to)

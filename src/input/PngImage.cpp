@@ -128,6 +128,11 @@ void CPngImage::ErrorCallback(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
+void CPngImage::WarningCallback(png_structp, png_const_charp message)
+{
+    std::cerr << "Warning: " << (message != nullptr ? message : "") << std::endl;
+}
+
 void CPngImage::ReadImage()
 {
     if (!m_isPng)
@@ -136,7 +141,7 @@ void CPngImage::ReadImage()
         return;  // already decoded; the stream is used up and the rows stay
     CheckDecodedSize();
 
-    m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, ErrorCallback, nullptr);
+    m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, ErrorCallback, WarningCallback);
     if (m_png == nullptr)
         throw CPngLibException("png_create_read_struct() failed");
     m_info = png_create_info_struct(m_png);

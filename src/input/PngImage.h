@@ -72,6 +72,9 @@ private:
     /// declares too large for physical memory.
     void CheckDecodedSize();
     static void ErrorCallback(png_structp png, png_const_charp message);
+    /// libpng's warnings (a damaged ancillary chunk, say) as the program's
+    /// own lines on standard error: "Warning: " and libpng's text.
+    static void WarningCallback(png_structp png, png_const_charp message);
 
     /// What libpng reads through ReadCallback: the bytes that CheckDecodedSize
     /// read ahead, then the rest of the stream. Reading ahead instead of

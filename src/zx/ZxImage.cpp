@@ -1,6 +1,7 @@
 #include "zx/ZxImage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -182,18 +183,22 @@ void ConvertRows(CZxImage& zx, CRGBAImage& source)
         const CRGBAPixel* row = &source.At(static_cast<std::uint32_t>(j), 0);
         std::uint8_t* imageRow = zx.ImageRow(j);
         std::uint8_t* maskRow = zx.MaskRow(j);
+        // Byte i covers pixels 8i..8i+7: positions are 64-bit, as 8i + 16
+        // passes INT_MAX for widths near it.
         int i = 0;
 #ifdef __SSE2__
-        for (; wide && 8 * i + 16 <= width; i += 2) {
-            const SBits bits = Pack16<kUseKey>(row + 8 * i, brightBelow, alphaLimit, key);
+        for (; wide && 8 * static_cast<std::int64_t>(i) + 16 <= width; i += 2) {
+            const SBits bits = Pack16<kUseKey>(row + 8 * static_cast<std::size_t>(i), brightBelow, alphaLimit, key);
             StoreByte(zx, imageRow[i], maskRow[i], {bits.image & 0xFF, bits.mask & 0xFF});
             StoreByte(zx, imageRow[i + 1], maskRow[i + 1], {bits.image >> 8, bits.mask >> 8});
         }
 #endif
-        for (; 8 * i < width; ++i) {
-            const int count = width - 8 * i >= 8 ? 8 : width - 8 * i;
+        for (; 8 * static_cast<std::int64_t>(i) < width; ++i) {
+            const std::int64_t left = width - 8 * static_cast<std::int64_t>(i);
+            const int count = left >= 8 ? 8 : static_cast<int>(left);
             StoreByte(zx, imageRow[i], maskRow[i],
-                      PackByte<kUseKey>(row + 8 * i, count, brightLimit, zx.m_alphaThreshold, zx.m_maskColour));
+                      PackByte<kUseKey>(row + 8 * static_cast<std::size_t>(i), count, brightLimit, zx.m_alphaThreshold,
+                                        zx.m_maskColour));
         }
         // Bytes wholly past the source's right edge.
         for (; i < zx.m_bytesPerRow; ++i)
@@ -274,7 +279,11 @@ CZxImage CZxImage::Shifted(int pixels) const
 {
     if (pixels < 0 || pixels > 7)
         throw std::invalid_argument("shift of " + std::to_string(pixels) + " pixels");
-    CZxImage copy(8 * (m_bytesPerRow + 1), m_height);
+    // The copy is one byte wider: 8 more pixels must still be an int width.
+    const std::int64_t copyWidth = 8 * (static_cast<std::int64_t>(m_bytesPerRow) + 1);
+    if (copyWidth > INT_MAX)
+        throw std::length_error("a shifted copy of " + std::to_string(copyWidth) + " pixels");
+    CZxImage copy(static_cast<int>(copyWidth), m_height);
     copy.m_maskFormat = m_maskFormat;
     std::copy(m_maskColour, m_maskColour + 4, copy.m_maskColour);
     copy.m_leadText = m_leadText;

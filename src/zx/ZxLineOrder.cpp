@@ -15,7 +15,7 @@ CZxLineOrder::CZxLineOrder(EZxOrder order, int bytesPerRow, int height, bool ups
         throw std::invalid_argument("the screen order needs 192 rows, not " + std::to_string(height));
 }
 
-int CZxLineOrder::LineCount() const
+std::int64_t CZxLineOrder::LineCount() const
 {
     if (m_bytesPerRow == 0 || m_height == 0)
         return 0;
@@ -23,7 +23,7 @@ int CZxLineOrder::LineCount() const
     case EZxOrder::Cols:
         return m_bytesPerRow;
     case EZxOrder::Cells:
-        return (m_height + 7) / 8 * m_bytesPerRow;
+        return CellRows(m_height) * m_bytesPerRow;
     case EZxOrder::Rcs:
         return kScreenHeight / 2;
     case EZxOrder::Rows:
@@ -33,15 +33,17 @@ int CZxLineOrder::LineCount() const
     return m_height;
 }
 
-void CZxLineOrder::Positions(int line, std::vector<SZxPosition>& out) const
+void CZxLineOrder::Positions(std::int64_t line, std::vector<SZxPosition>& out) const
 {
     out.clear();
     const int parts = m_order == EZxOrder::Rcs ? kRcsParts : 1;
     for (int part = 0; part < parts; ++part) {
         const SZxLine walk = m_order == EZxOrder::Rcs ? RcsPart(line, part) : Line(line);
         for (int t = 0; t < walk.count; ++t) {
-            const int row = walk.first.row + t * walk.rowStep;
-            out.push_back({row < m_height ? row : -1, walk.first.byte + t * walk.byteStep});
+            // Every position lies within the shape (or its last cell): an int.
+            const int row = static_cast<int>(walk.first.row + static_cast<std::int64_t>(t) * walk.rowStep);
+            const int byte = static_cast<int>(walk.first.byte + static_cast<std::int64_t>(t) * walk.byteStep);
+            out.push_back({row < m_height ? row : -1, byte});
         }
     }
 }

@@ -3,6 +3,7 @@
 // it for raw, text and C output alike; it holds only the shape and the flags.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 enum class EZxOrder {
@@ -37,22 +38,26 @@ public:
     /// Screen needs a height of 192 (std::invalid_argument otherwise).
     CZxLineOrder(EZxOrder order, int bytesPerRow, int height, bool upsideDown, bool rightToLeft, bool zigZag);
 
-    /// Bitmap lines only (no attribute lines); 0 for an empty shape.
-    int LineCount() const;
+    /// Bitmap lines only (no attribute lines); 0 for an empty shape. 64 bits:
+    /// the cells of a shape near the int limits outnumber an int.
+    std::int64_t LineCount() const;
     /// Line `line` (0..LineCount()-1) in writing order. An Rcs line is no
     /// straight walk (a zigzag turns its columns): it is the kRcsParts walks
     /// of RcsPart() one after the other; Line() gives the first.
-    SZxLine Line(int line) const;
-    /// Part `part` (0..kRcsParts-1) of Rcs line `line`: the 8 positions of
-    /// the screen lines 64t + part + 8l, l = 0..7.
-    SZxLine RcsPart(int line, int part) const;
+    SZxLine Line(std::int64_t line) const;
+    /// Part `part` (0..kRcsParts-1) of Rcs line `line` (0..95): the 8
+    /// positions of the screen lines 64t + part + 8l, l = 0..7.
+    SZxLine RcsPart(std::int64_t line, int part) const;
     static constexpr int kRcsParts = 8;
     /// Screen and Rcs: orders of one whole 256 by 192 screen, with its
     /// attribute lines.
     static bool WholeScreen(EZxOrder order) { return order == EZxOrder::Screen || order == EZxOrder::Rcs; }
     /// Replaces `out` with the positions of line `line` (0..LineCount()-1) in
     /// writing order, padding rows as row -1.
-    void Positions(int line, std::vector<SZxPosition>& out) const;
+    void Positions(std::int64_t line, std::vector<SZxPosition>& out) const;
+
+    /// Rows rounded up to whole 8-row cells, without overflowing at INT_MAX.
+    static std::int64_t CellRows(int height) { return height / 8 + (height % 8 != 0 ? 1 : 0); }
 
     /// Attribute lines of the copy's cell grid (bytesPerRow cells by
     /// ceil(height / 8)): one a cell row for Rows and Screen, one a byte
@@ -80,22 +85,24 @@ private:
 };
 
 // In the header, so that the writer's walk over the lines can take it in.
-inline SZxLine CZxLineOrder::Line(int line) const
+inline SZxLine CZxLineOrder::Line(std::int64_t line) const
 {
     const bool odd = line % 2 == 1;
     switch (m_order) {
     case EZxOrder::Cols: {
-        const int byte = m_rightToLeft ? m_bytesPerRow - 1 - line : line;
+        const int byte = static_cast<int>(m_rightToLeft ? m_bytesPerRow - 1 - line : line);
         if (m_upsideDown != (m_zigZag && odd))
             return {{m_height - 1, byte}, -1, 0, m_height};
         return {{0, byte}, 1, 0, m_height};
     }
     case EZxOrder::Cells: {
         // Cell rows in writing order; the zigzag counts them, not the cells.
-        const int cellRows = (m_height + 7) / 8;
-        const int written = line / m_bytesPerRow;
-        const int cellRow = m_upsideDown ? cellRows - 1 - written : written;
-        const int t = line % m_bytesPerRow;
+        const std::int64_t cellRows = CellRows(m_height);
+        const std::int64_t written = line / m_bytesPerRow;
+        // 8 * cellRow + 7 is at most INT_MAX: the cells cover at most 7 rows
+        // past an int height.
+        const int cellRow = static_cast<int>(m_upsideDown ? cellRows - 1 - written : written);
+        const int t = static_cast<int>(line % m_bytesPerRow);
         const bool reversed = m_rightToLeft != (m_zigZag && written % 2 == 1);
         const int byte = reversed ? m_bytesPerRow - 1 - t : t;
         if (m_upsideDown)
@@ -105,11 +112,11 @@ inline SZxLine CZxLineOrder::Line(int line) const
     case EZxOrder::Rcs:
         return RcsPart(line, 0);
     case EZxOrder::Screen:
-        return ScreenLine(line);
+        return ScreenLine(static_cast<int>(line));
     case EZxOrder::Rows:
         break;
     }
-    const int row = m_upsideDown ? m_height - 1 - line : line;
+    const int row = static_cast<int>(m_upsideDown ? m_height - 1 - line : line);
     if (m_rightToLeft != (m_zigZag && odd))
         return {{row, m_bytesPerRow - 1}, 0, -1, m_bytesPerRow};
     return {{row, 0}, 0, 1, m_bytesPerRow};
@@ -123,11 +130,11 @@ inline SZxLine CZxLineOrder::ScreenLine(int n) const
     return {{row, 0}, 0, 1, m_bytesPerRow};
 }
 
-inline SZxLine CZxLineOrder::RcsPart(int line, int part) const
+inline SZxLine CZxLineOrder::RcsPart(std::int64_t line, int part) const
 {
     // The screen lines 64t + part + 8l lie on consecutive pixel rows, and
     // share their direction (the parity of part).
-    const SZxLine first = ScreenLine(64 * (line / 32) + part);
-    const int position = line % 32;
+    const SZxLine first = ScreenLine(static_cast<int>(64 * (line / 32) + part));
+    const int position = static_cast<int>(line % 32);
     return {{first.first.row, first.first.byte + position * first.byteStep}, m_upsideDown ? -1 : 1, 0, 8};
 }

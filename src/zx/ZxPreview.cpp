@@ -10,9 +10,20 @@
 #include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
 
+const std::uint64_t CZxPreview::kEntryBytes =
+    sizeof(CZxPreview::SCopy) + sizeof(std::size_t) + sizeof(CZxPreview::SFrame);
+
 CZxPreview::CZxPreview(int frameColumns)
     : m_frameColumns(frameColumns > 0 ? frameColumns : 0), m_widthBytes(0), m_gridRows(0), m_height(0)
 {
+}
+
+void CZxPreview::Reserve(std::uint64_t copies, std::uint64_t bytesPerCopy)
+{
+    CMemoryGuard::Require(copies, bytesPerCopy);
+    m_copies.reserve(static_cast<std::size_t>(copies));
+    m_image.reserve(static_cast<std::size_t>(copies * bytesPerCopy));
+    m_mask.reserve(static_cast<std::size_t>(copies * bytesPerCopy));
 }
 
 CZxPreview::~CZxPreview() = default;
@@ -146,8 +157,9 @@ void CZxPreview::Write(std::ostream& out) const
 {
     const int width = Width();
     // One RGBA row, built before libpng is involved so that an allocation
-    // failure leaves as std::bad_alloc.
-    CMemoryGuard rowGuard(static_cast<std::uint64_t>(width), 4);
+    // failure leaves as std::bad_alloc; libpng takes four more of a filter
+    // byte and a row each (the row, the one before, two to choose a filter).
+    CMemoryGuard rowGuard(static_cast<std::uint64_t>(width) * 4 + 1, 5);
     std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
     Encode(out, row);
 }

@@ -24,6 +24,13 @@ public:
     CZxPreview(const CZxPreview&) = delete;
     CZxPreview& operator=(const CZxPreview&) = delete;
 
+    /// Bytes the preview holds for each copy beside its planes and grids (its
+    /// entry, its place in its grid row, and at most a frame's entry).
+    static const std::uint64_t kEntryBytes;
+
+    /// Takes room for `copies` copies of `bytesPerCopy` bytes a plane at once,
+    /// so that adding them never holds a plane twice while it grows.
+    void Reserve(std::uint64_t copies, std::uint64_t bytesPerCopy);
     /// Places the copy (8 * m_bytesPerRow pixels wide) right of the previous
     /// copies of its frame. Frames come in order; frame k = j * c + i of a
     /// grid of c columns stands at x = i * (its copies' total width), y = j *

@@ -63,8 +63,9 @@ void GatherItems(const CZxImage& copy, const SZxLine& line, SPlanes planes, std:
     const int height = copy.m_height;
     const std::ptrdiff_t bytesPerRow = copy.m_bytesPerRow;
     std::uint8_t* o = items.data();
-    int row = line.first.row;
-    int byte = line.first.byte;
+    // 64-bit: the step after a last cell's padding row at INT_MAX passes it.
+    std::int64_t row = line.first.row;
+    std::int64_t byte = line.first.byte;
     for (int t = 0; t < count; ++t, row += line.rowStep, byte += line.byteStep) {
         if (row >= height) {
             *o++ = firstPadding;
@@ -196,7 +197,7 @@ void CZxWriter::Write(const CZxImage& copy)
     const bool twoItems = copy.m_maskFormat == MaskImageBytes || copy.m_maskFormat == ImageMaskBytes;
     // A copy's own attribute grid, else the writer's one value for every cell.
     const bool attr = !copy.m_attrs.empty() || m_attr >= 0;
-    const int lines = order.LineCount();
+    const std::int64_t lines = order.LineCount();
 
     // C values: decimal, or 0x and two digits; the lead text is not used.
     static const std::string kCHexPrefix("0x");
@@ -208,7 +209,7 @@ void CZxWriter::Write(const CZxImage& copy)
 
     if (cForm) {
         const std::string name = m_label.empty() ? std::string("_") : m_label;
-        const int rows = m_order == EZxOrder::Cells ? (h + 7) / 8 * 8 : h;
+        const std::int64_t rows = m_order == EZxOrder::Cells ? 8 * CZxLineOrder::CellRows(h) : h;
         const std::uint64_t positions = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(n);
         const std::uint64_t cells = static_cast<std::uint64_t>(copy.CellRows()) * static_cast<std::uint64_t>(n);
         const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? cells : 0);
@@ -239,7 +240,8 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     };
 
-    for (int number = 0; number < lines; ++number) {
+    for (std::int64_t number = 0; number < lines; ++number) {
+        const SZxLine line = order.Line(number);
         for (int repeat = 0; repeat < (twoLines ? 2 : 1); ++repeat) {
             const SPlanes planes = PlanesOf(copy.m_maskFormat, repeat == 1);
             if (m_order == EZxOrder::Rcs) {
@@ -251,7 +253,7 @@ void CZxWriter::Write(const CZxImage& copy)
                 }
                 m_items.swap(m_rcsItems);
             } else {
-                GatherItems(copy, order.Line(number), planes, m_items);
+                GatherItems(copy, line, planes, m_items);
             }
             addLine();
         }

@@ -696,3 +696,103 @@ TEST_F(ConversionRun, FrameThatFitsOnlyInPartsIsRefusedBeforeItIsFilled)
 }
 
 }  // namespace
+
+namespace {
+
+// Refused before a frame is converted, so before any byte is written: even
+// standard output (-ostd, where nothing can be taken back) stays empty.
+TEST_F(ConversionRun, PreviewLargerThanAPngCanHoldIsRefusedFirst)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        // A grid row of 4096 frames of 65536 bytes a row: 2^31 pixels, one
+        // more than a PNG's width.
+        {{"-frames=4096,1", "-size=524288,1"}, "a preview of 2147483648 by 1"},
+        // Shifted copies are a byte wider: 4096 frames of 2 copies of (2^15 + 1) bytes.
+        {{"-frames=4096,1", "-shift=2", "-size=262144,3"}, "a preview of 2147549184 by 3"},
+        // A grid column of 4096 frames of 524288 rows: 2^31 rows.
+        {{"-frames=1,4096", "-size=8,524288"}, "a preview of 8 by 2147483648"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-ostd", "-preview=p.png", "in.png"});
+        SCOPED_TRACE(Trace(args));
+        SRunResult r = Run(args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("Error in output image dimensions: " + c.line + " is larger than a PNG can hold\n", r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_FALSE(FileExists(m_dir.File("p.png")));
+    }
+    // One pixel less still goes on (to the memory check, here refused under
+    // a limit, or converted: never the dimensions line).
+    if (kWindowsBuild)
+        return;  // no ulimit: the check could let it take the machine's memory
+    SRunResult r = Run({"-frames=4096,1", "-size=524280,1", "-preview=p.png", "-ss", "in.png"}, "ulimit -v 400000;");
+    EXPECT_EQ(std::string::npos, r.err.find("larger than a PNG")) << r.err;
+}
+
+// Under a memory limit of 100 MiB: a grid row of 4096 frames of 2048 by 1 is
+// 1 MiB of output, which fits; their preview, a picture 8388608 pixels wide,
+// does not (while it is written: five RGBA rows of 32 MiB each, the
+// program's own and libpng's four). Refused before the first byte goes out.
+TEST_F(ConversionRun, PreviewsShareOfMemoryIsCheckedBeforeAnythingIsWritten)
+{
+    BITLOOM_POSIX_ONLY("ulimit -v");
+#ifdef BITLOOM_SANITIZED
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    const std::string limit = "ulimit -v 102400;";
+    SRunResult r = Run({"-ss", "-ostd", "-frames=4096,1", "-size=2048,1", "in.png"}, limit);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1048576u, r.out.size());
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"}, limit);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
+    EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
+    EXPECT_FALSE(FileExists(m_dir.File("p.png")));
+#endif
+}
+
+// Sizes at the int limits end to end: each converts or is refused with one
+// line, here by the memory check under a limit (a raster of 2^31 pixels is
+// 8 GiB), or for shifted copies that would pass INT_MAX pixels by their size.
+TEST_F(ConversionRun, SizesAtTheIntLimitsAreRefusedWithOneLine)
+{
+    BITLOOM_POSIX_ONLY("ulimit -v");
+#ifdef BITLOOM_SANITIZED
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    const std::string memory = "Error allocating image memory: std::bad_alloc\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-size=2147483632,1"}, memory},
+        {{"-size=2147483632,1", "-shift=2"}, memory},  // copies of 2147483640 pixels: still an int
+        {{"-size=2147483647,1"}, memory},
+        {{"-order=cells", "-size=1,2147483641"}, memory},
+        {{"-order=cells", "-size=1,2147483647", "-mask=bm"}, memory},
+        {{"-order=cols", "-size=2147483647,1"}, memory},
+        {{"-size=2147483641,1", "-shift=2"},
+         "Error in output image dimensions: shifted copies of (2147483641,1) would be wider than 2147483647 "
+         "pixels\n"},
+        {{"-size=2147483647,2", "-shift=8"},
+         "Error in output image dimensions: shifted copies of (2147483647,2) would be wider than 2147483647 "
+         "pixels\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "-ss");
+        args.push_back("in.png");
+        SCOPED_TRACE(Trace(args));
+        SRunResult r = Run(args, "ulimit -v 4000000;");
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
+    }
+#endif
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 
 #include "cli/OutputFile.h"
 #include "common/Platform.h"
+#include "support/Environment.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
@@ -211,6 +212,161 @@ TEST_F(OutputFile, LinkStaysALinkAndItsTargetIsReplaced)
     ExpectOnly({"target.bin", "middle.bin", "made.bin"}, "sub");
 }
 
+TEST_F(OutputFile, LinkLoopIsNoFileToWrite)
+{
+    BITLOOM_POSIX_ONLY("symbolic links");
+    fs::create_symlink("loopb", m_dir.File("loopa"));
+    fs::create_symlink("loopa", m_dir.File("loopb"));
+    fs::create_symlink("self", m_dir.File("self"));
+    for (const std::string args : {"loopa", "self", "-oapp loopa"}) {
+        SCOPED_TRACE(args);
+        const std::string name = args.substr(args.rfind(' ') + 1);
+        std::vector<std::string> argv = {"in.png", name};
+        if (args[0] == '-')
+            argv.insert(argv.begin(), "-oapp");
+        SRunResult r = Run(argv);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("Error accessing file \"" + name + "\"\n", r.err);
+        EXPECT_TRUE(fs::is_symlink(m_dir.File("loopa")));
+        EXPECT_TRUE(fs::is_symlink(m_dir.File("self")));
+        ExpectOnly({"loopa", "loopb", "self"});
+    }
+}
+
+TEST_F(OutputFile, DefaultOutputNameThatIsTheInputIsRefused)
+{
+    BITLOOM_POSIX_ONLY("symbolic links");
+    // in.png.out leads back to the input: writing it would replace the picture.
+    fs::create_symlink("in.png", m_dir.File("in.png.out"));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"in.png"}, {"in.png", "in.png"}, {"-oapp", "in.png"}, {"-preview=p.png", "in.png"}}) {
+        SCOPED_TRACE(args.back());
+        SRunResult r = Run(args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ("Error accessing file \"in.png.out\"\n", r.err);
+        EXPECT_EQ(WhiteRow(), Read("in.png")) << "the picture is left alone";
+        ExpectOnly({"in.png.out"});
+    }
+}
+
+TEST_F(OutputFile, ReplacedFileKeepsNoSetuidSetgidOrStickyBit)
+{
+    BITLOOM_POSIX_ONLY("permission bits");
+    for (unsigned mode : {04755u, 02755u, 01755u, 06777u}) {
+        SCOPED_TRACE(mode);
+        WriteFileBytes(m_dir.File("o.bin"), kEarlier);
+        fs::permissions(m_dir.File("o.bin"), static_cast<fs::perms>(mode));
+        ASSERT_EQ(mode, Permissions(m_dir.File("o.bin")));
+        SRunResult r = Run({"in.png", "o.bin"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("\xFF", Read("o.bin"));
+        EXPECT_EQ(mode & 0777u, Permissions(m_dir.File("o.bin")));
+    }
+}
+
+// Names that lead to no regular file: the data goes straight to them.
+TEST_F(OutputFile, PipeOrFifoBehindAnyNameIsWrittenDirectly)
+{
+    BITLOOM_POSIX_ONLY("pipes and FIFOs");
+    for (const std::string name : {"/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
+        SCOPED_TRACE(name);
+        if (!FileExists(name))
+            continue;
+        // Standard output is a pipe to cat, whose output the test reads.
+        SRunResult r = RunBitloom({"-ss", "-otxt", "in.png", name}, m_dir.Path(), "", "| cat");
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ("db 255\n", r.OutText());
+    }
+    ASSERT_TRUE(MakeFifo(m_dir.File("fifo")));
+    fs::create_symlink("fifo", m_dir.File("fifo.link"));
+    for (const std::string name : {"fifo", "fifo.link"}) {
+        SCOPED_TRACE(name);
+        SRunResult r = Run({"-otxt", "in.png", name}, "timeout 10 cat fifo >read.txt & ");
+        // cat writes what it read once the run closed the FIFO.
+        std::system(("cd " + ShellQuote(m_dir.Path()) +
+                     " && for i in $(seq 500); do [ -s read.txt ] && break; sleep 0.01; done")
+                        .c_str());
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("db 255\n", Read("read.txt"));
+        fs::remove(m_dir.File("read.txt"));
+    }
+    ExpectOnly({"fifo", "fifo.link"});
+}
+
+// A tiny file system of its own: two files fill its inodes.
+class FullFileSystem : public OutputFile {
+protected:
+    void SetUp() override
+    {
+        OutputFile::SetUp();
+        if (!RunningAsRoot())
+            GTEST_SKIP() << "mounting a file system needs root on a POSIX system";
+        fs::create_directory(m_dir.File("full"));
+        m_mounted = std::system(("mount -t tmpfs -o size=64k,nr_inodes=3 tmpfs " + ShellQuote(m_dir.File("full")) +
+                                 " 2>/dev/null")
+                                    .c_str()) == 0;
+        if (!m_mounted)
+            GTEST_SKIP() << "no tmpfs could be mounted here";
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            std::system(("umount " + ShellQuote(m_dir.File("full"))).c_str());
+    }
+    bool m_mounted = false;
+};
+
+TEST_F(FullFileSystem, NoRoomForTheTemporaryFileIsAWriteErrorThatKeepsTheFile)
+{
+    // The root folder and o.bin take two of the three inodes, the filler the last.
+    WriteFileBytes(m_dir.File("full/o.bin"), kEarlier);
+    WriteFileBytes(m_dir.File("full/filler"), "");
+    SRunResult r = Run({"in.png", "full/o.bin"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error writing file \"full/o.bin\"\n", r.err);
+    EXPECT_EQ(kEarlier, Read("full/o.bin")) << "the earlier output was lost";
+    ExpectOnly({"o.bin", "filler"}, "full");
+}
+
+// Another user's file in a sticky folder (as /tmp is) may be written but not
+// renamed over: it is written in place, and a failure puts its bytes back.
+TEST_F(OutputFile, ForeignFileInAStickyFolderIsWrittenInPlaceAndPutBackOnFailure)
+{
+    BITLOOM_POSIX_ONLY("users and sticky folders");
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "files of two other users need root to be made";
+    REQUIRE_COMMAND("setpriv");
+    // The run is user 1 (daemon); the file belongs to nobody (65534).
+    fs::permissions(m_dir.Path(), static_cast<fs::perms>(0755));
+    fs::create_directory(m_dir.File("sticky"));
+    fs::permissions(m_dir.File("sticky"), static_cast<fs::perms>(01777));
+    // The command line goes on with "exec bitloom ...": sh runs it as given.
+    const std::string asDaemon = "setpriv --reuid=1 --regid=1 --clear-groups sh -c '\"$0\" \"$@\"'";
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed run" : "run");
+        WriteFileBytes(m_dir.File("sticky/p.png"), kEarlier);
+        ASSERT_EQ(0, std::system(("chown 65534:65534 " + ShellQuote(m_dir.File("sticky/p.png"))).c_str()));
+        fs::permissions(m_dir.File("sticky/p.png"), static_cast<fs::perms>(0666));
+        fs::remove(m_dir.File("sticky/o.bin"));
+        SRunResult r = Run({"-preview=sticky/p.png", fails ? "big.png" : "in.png", "sticky/o.bin"},
+                           (fails ? "ulimit -f 1; " : "") + asDaemon);
+        if (fails) {
+            EXPECT_EQ(2, r.status);
+            EXPECT_EQ("Error writing file \"sticky/o.bin\"\n", r.err);
+            EXPECT_EQ(kEarlier, Read("sticky/p.png")) << "the earlier bytes are back";
+            ExpectOnly({"p.png"}, "sticky");
+        } else {
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_EQ("\x89PNG", Read("sticky/p.png").substr(0, 4));
+            EXPECT_EQ("\xFF", Read("sticky/o.bin"));
+            ExpectOnly({"p.png", "o.bin"}, "sticky");
+        }
+        EXPECT_EQ(
+            0, std::system(("test \"$(stat -c %u " + ShellQuote(m_dir.File("sticky/p.png")) + ")\" = 65534").c_str()))
+            << "still the other user's file";
+    }
+}
+
 // Makes `folder` take no new name while its files stay writable; false when
 // that cannot be done here. Root passes permission bits, so an immutable
 // folder serves it instead.
@@ -241,8 +397,8 @@ TEST_F(OutputFile, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
         SRunResult r = Run({"in.png", "locked/o.bin"});
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ("\xFF", Read("locked/o.bin"));
-        // A failed run cannot keep the earlier bytes, nor remove the file
-        // from such a folder: it leaves the file empty, never a partial output.
+        // A failed run writes the earlier bytes back: the file is read
+        // before it is written over.
         r = Run({"big.png", "locked/o.bin"}, "ulimit -f 1;");
         EXPECT_EQ(2, r.status);
         EXPECT_EQ("Error writing file \"locked/o.bin\"\n", r.err);
@@ -251,7 +407,7 @@ TEST_F(OutputFile, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
     UnlockFolder(m_dir.File("locked"));
     if (!locked)
         GTEST_SKIP() << "no folder could be made unwritable here";
-    EXPECT_EQ(0u, failedWith.size()) << "a partial output stayed";
+    EXPECT_EQ("\xFF", failedWith) << "the earlier output is back";
     ExpectOnly({"o.bin"}, "locked");
 }
 
@@ -340,7 +496,7 @@ TEST_F(InterruptedRun, SignalLeavesTheEarlierFileAndNoTemporaryFile)
     ExpectOnly({"o.txt"});
 }
 
-TEST_F(InterruptedRun, SignalInAFolderWithoutRoomLeavesNoPartialOutput)
+TEST_F(InterruptedRun, SignalInAFolderWithoutRoomPutsTheEarlierContentBack)
 {
     BITLOOM_POSIX_ONLY("signals and folder permission bits");
     ASSERT_EQ(0, Run({"-otxt", "-mask=bbmm", "-size=6000,6000", "in.png", "full.txt"}).status);
@@ -364,7 +520,7 @@ TEST_F(InterruptedRun, SignalInAFolderWithoutRoomLeavesNoPartialOutput)
         GTEST_SKIP() << "no folder could be made unwritable here";
     ASSERT_NE("missed", status) << "no run was caught part-way";
     EXPECT_EQ("143", status);
-    EXPECT_EQ(0u, left.size()) << "a partial output stayed";
+    EXPECT_EQ("earlier run", left) << "the earlier content is written back";
     ExpectOnly({"o.txt"}, "locked");
 }
 
@@ -391,6 +547,50 @@ TEST_F(InterruptedRun, SignalCutsAnAppendedFileBack)
         EXPECT_TRUE(fs::is_symlink(m_dir.File("link.txt")));
         ExpectOnly({"sub", "link.txt"});
     }
+}
+
+// Run A appends and is held by strace right after its write; run B, started
+// then, waits for A's lock instead of appending behind A. A is stopped: its
+// bytes go, and B's, appended after, stay.
+TEST_F(OutputFile, AppendingRunsFollowEachOtherAndARollBackRemovesOnlyItsOwn)
+{
+    BITLOOM_POSIX_ONLY("signals and strace");
+    REQUIRE_COMMAND("strace");
+    std::vector<std::uint8_t> black(32, 0);
+    for (std::size_t i = 3; i < black.size(); i += 4)
+        black[i] = 255;
+    WriteFileBytes(m_dir.File("black.png"), EncodePng(MakeRgba(8, 1, black)));
+    WriteFileBytes(m_dir.File("shared.txt"), kEarlier);
+    const std::string exe = ShellQuote(BITLOOM_EXE);
+    // The leak check of a sanitized build refuses to run under a tracer.
+    const std::string inner =
+        "echo $$ >pidA; export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; "
+        "exec env --default-signal=INT,TERM,HUP " +
+        exe + " -ss -oapp -otxt in.png shared.txt";
+    const std::string script =
+        "cd " + ShellQuote(m_dir.Path()) +
+        " || exit 1\n"
+        "strace -f -o /dev/null -P shared.txt -e trace=write -e inject=write:delay_exit=2000000:when=1 sh -c " +
+        ShellQuote(inner) +
+        " &\n"
+        "tracer=$!\n"
+        "for i in $(seq 200); do [ -s pidA ] && [ $(wc -c <shared.txt) -gt " +
+        std::to_string(kEarlier.size()) +
+        " ] && break; sleep 0.02; done\n"
+        "env --default-signal=INT,TERM,HUP " +
+        exe +
+        " -ss -oapp -otxt black.png shared.txt &\n"
+        "b=$!\n"
+        "sleep 0.3\n"
+        "kill -TERM $(cat pidA)\n"
+        "wait $tracer; echo $? >statusA\n"
+        "wait $b; echo $? >statusB\n"
+        "rm pidA\n";
+    WriteFileBytes(m_dir.File("run.sh"), script);
+    std::system(("sh " + ShellQuote(m_dir.File("run.sh"))).c_str());
+    EXPECT_EQ("143\n", Read("statusA"));
+    EXPECT_EQ("0\n", Read("statusB"));
+    EXPECT_EQ(kEarlier + "db 0\n", Read("shared.txt")) << "A's bytes gone, B's kept";
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 
@@ -608,6 +610,42 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         for (const std::string& a : c.args)
             trace += "[" + a + "]";
         SCOPED_TRACE(trace);
+        CZxOptions o;
+        ASSERT_EQ(0, ParseInto(o, c.args));
+        EXPECT_EQ(c.index, o.CheckCombinations());
+    }
+}
+
+// A link names the file it leads to, also where that file does not exist yet
+// (the run would create it through the link); a loop leads nowhere.
+TEST(ZxOptions, PreviewAndOutputAreComparedWhereTheirLinksEnd)
+{
+    BITLOOM_POSIX_ONLY("symbolic links");
+    CTempDir dir;
+    WriteFileBytes(dir.File("in.png"), "picture");
+    const std::string in = dir.File("in.png");
+    std::filesystem::create_directory(dir.File("sub"));
+    std::filesystem::create_symlink("o.bin", dir.File("plink"));           // dangling, to the output
+    std::filesystem::create_symlink("p.png", dir.File("olink"));           // dangling, to the preview
+    std::filesystem::create_symlink("sub/../o.bin", dir.File("twisted"));  // dangling, another spelling
+    std::filesystem::create_symlink("plink", dir.File("chain"));           // two links to o.bin
+    std::filesystem::create_symlink("../o.bin", dir.File("sub/up"));       // relative to its own folder
+    std::filesystem::create_symlink("loopb", dir.File("loopa"));
+    std::filesystem::create_symlink("loopa", dir.File("loopb"));
+    const struct {
+        std::vector<std::string> args;
+        int index;
+    } cases[] = {
+        {{"-preview=" + dir.File("plink"), in, dir.File("o.bin")}, 3},
+        {{in, dir.File("o.bin"), "-preview=" + dir.File("plink")}, 3},
+        {{"-preview=" + dir.File("p.png"), in, dir.File("olink")}, 3},
+        {{in, dir.File("twisted"), "-preview=" + dir.File("o.bin")}, 3},
+        {{in, dir.File("chain"), "-preview=" + dir.File("sub/up")}, 3},
+        {{in, dir.File("plink"), "-preview=" + dir.File("olink")}, 0},
+        {{in, dir.File("loopa"), "-preview=" + dir.File("loopb")}, 0},  // writing fails on its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
         CZxOptions o;
         ASSERT_EQ(0, ParseInto(o, c.args));
         EXPECT_EQ(c.index, o.CheckCombinations());

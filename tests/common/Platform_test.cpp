@@ -56,8 +56,8 @@ TEST(Platform, TemporaryFileIsNewAndInTheFinalNamesFolder)
     const std::string finalName = dir.File("sub/out.bin");
     std::string first, second;
     int firstHandle = -1, secondHandle = -1;
-    ASSERT_TRUE(CPlatform::CreateTempFileNextTo(finalName, -1, first, firstHandle));
-    ASSERT_TRUE(CPlatform::CreateTempFileNextTo(finalName, -1, second, secondHandle));
+    ASSERT_TRUE(CPlatform::ETempFile::Made == CPlatform::CreateTempFileNextTo(finalName, -1, first, firstHandle));
+    ASSERT_TRUE(CPlatform::ETempFile::Made == CPlatform::CreateTempFileNextTo(finalName, -1, second, secondHandle));
     EXPECT_NE(first, second);
     EXPECT_TRUE(fs::equivalent(fs::path(first).parent_path(), dir.File("sub")));
     EXPECT_EQ(0u, fs::file_size(first));
@@ -69,13 +69,15 @@ TEST(Platform, TemporaryFileIsNewAndInTheFinalNamesFolder)
     // Made where a folder does not exist: refused, nothing made.
     std::string none;
     int handle = -1;
-    EXPECT_FALSE(CPlatform::CreateTempFileNextTo(dir.File("nodir/out.bin"), -1, none, handle));
+    EXPECT_FALSE(CPlatform::ETempFile::Made ==
+                 CPlatform::CreateTempFileNextTo(dir.File("nodir/out.bin"), -1, none, handle));
 
     // A final name as long as a name may be leaves no room for decoration:
     // the temporary file still goes into its folder.
     if (!kWindowsBuild) {
         std::string longest;
-        ASSERT_TRUE(CPlatform::CreateTempFileNextTo(dir.File("sub/" + std::string(255, 'n')), -1, longest, handle));
+        ASSERT_TRUE(CPlatform::ETempFile::Made ==
+                    CPlatform::CreateTempFileNextTo(dir.File("sub/" + std::string(255, 'n')), -1, longest, handle));
         EXPECT_TRUE(fs::equivalent(fs::path(longest).parent_path(), dir.File("sub")));
         EXPECT_TRUE(CPlatform::Remove(longest));
         CPlatform::Unregister(handle);
@@ -98,7 +100,8 @@ TEST(Platform, TemporaryFileTakesTheGivenPermissions)
         SCOPED_TRACE(permissions);
         std::string temp;
         int handle = -1;
-        ASSERT_TRUE(CPlatform::CreateTempFileNextTo(dir.File("out"), permissions, temp, handle));
+        ASSERT_TRUE(CPlatform::ETempFile::Made ==
+                    CPlatform::CreateTempFileNextTo(dir.File("out"), permissions, temp, handle));
         SFileStatus status;
         ASSERT_TRUE(CPlatform::Status(temp, status));
         EXPECT_EQ(static_cast<unsigned>(permissions), status.permissions) << "whatever the umask";
@@ -141,17 +144,29 @@ TEST(Platform, LinksResolveToWhereTheChainEnds)
     fs::create_symlink("../b/target", dir.File("a/middle"));
     fs::create_symlink(dir.File("b/nothing"), dir.File("dangling"));
 
-    EXPECT_TRUE(fs::equivalent(CPlatform::ResolveLinks(dir.File("top")), dir.File("b/target")));
-    EXPECT_EQ(dir.File("a/../b/target"), CPlatform::ResolveLinks(dir.File("top")));
-    EXPECT_EQ(dir.File("b/nothing"), CPlatform::ResolveLinks(dir.File("dangling"))) << "the end need not exist";
-    EXPECT_EQ(dir.File("b/target"), CPlatform::ResolveLinks(dir.File("b/target")));
-    EXPECT_EQ("plain", CPlatform::ResolveLinks("plain"));
+    const auto resolved = [](const std::string& name) {
+        std::string end;
+        EXPECT_TRUE(CPlatform::ResolveLinks(name, end)) << name;
+        return end;
+    };
+    EXPECT_TRUE(fs::equivalent(resolved(dir.File("top")), dir.File("b/target")));
+    EXPECT_EQ(dir.File("a/../b/target"), resolved(dir.File("top")));
+    EXPECT_EQ(dir.File("b/nothing"), resolved(dir.File("dangling"))) << "the end need not exist";
+    EXPECT_EQ(dir.File("b/target"), resolved(dir.File("b/target")));
+    EXPECT_EQ("plain", resolved("plain"));
 
-    // A loop ends, without hanging, at some name of the loop.
+    // A loop is no name of a file: refused, without hanging; so is a self link.
     fs::create_symlink("loop2", dir.File("loop1"));
     fs::create_symlink("loop1", dir.File("loop2"));
-    const std::string end = CPlatform::ResolveLinks(dir.File("loop1"));
-    EXPECT_TRUE(end == dir.File("loop1") || end == dir.File("loop2")) << end;
+    fs::create_symlink("self", dir.File("self"));
+    std::string end;
+    EXPECT_FALSE(CPlatform::ResolveLinks(dir.File("loop1"), end));
+    EXPECT_FALSE(CPlatform::ResolveLinks(dir.File("self"), end));
+    // 40 links in a row still end (as many as the system follows).
+    WriteFileBytes(dir.File("chain40"), "end");
+    for (int i = 39; i >= 0; --i)
+        fs::create_symlink("chain" + std::to_string(i + 1), dir.File("chain" + std::to_string(i)));
+    EXPECT_EQ(dir.File("chain40"), resolved(dir.File("chain0")));
 }
 
 }  // namespace

@@ -240,6 +240,39 @@ TEST(PngImage, RowWindowsGiveTheirPixelsAndStayInside)
     }
 }
 
+// RGB rows of every width up to 8 (every length modulo the sanitizer's 8-byte
+// granule): the copy reads whole 4-byte words for speed, and one word too far
+// at a row's end lands inside the row's last granule for widths 1, 2, 4, 5
+// and 7, where the sanitized build reports it (a wider row such as the 11
+// pixels above puts the extra byte in a granule of its own, which the
+// sanitizer's word check passes over).
+TEST(PngImage, RgbRowsOfEveryShortWidthAreCopiedWithinTheRow)
+{
+    CTempDir dir;
+    for (int width = 1; width <= 8; ++width) {
+        SCOPED_TRACE(width);
+        STestPicture picture = MakePicture(width, 2, PNG_COLOR_TYPE_RGB, 8);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < 2; ++y)
+                picture.Set(x, y,
+                            {static_cast<std::uint16_t>(10 * x + y), static_cast<std::uint16_t>(100 + x),
+                             static_cast<std::uint16_t>(200 + y)});
+        const std::string path = dir.File("rgb" + std::to_string(width) + ".png");
+        WriteFileBytes(path, EncodePng(picture));
+        CPngImage png(path);
+        png.ReadImage();
+        for (int y = 0; y < 2; ++y) {
+            std::vector<CRGBAPixel> out(static_cast<std::size_t>(width));
+            png.GetPixels(0, y, width, out.data());
+            for (int x = 0; x < width; ++x) {
+                const CRGBAPixel want{static_cast<std::uint8_t>(10 * x + y), static_cast<std::uint8_t>(100 + x),
+                                      static_cast<std::uint8_t>(200 + y), 0};
+                EXPECT_TRUE(SamePixel(want, out[static_cast<std::size_t>(x)])) << "row " << y << ", column " << x;
+            }
+        }
+    }
+}
+
 // A second ReadImage keeps the decoded picture; it neither fails on the used-up
 // stream nor leaves libpng's first structures behind (the sanitized build's
 // leak check and valgrind see those).

@@ -102,13 +102,15 @@ void ConvertThroughExecutable(const CTempDir& dir, const std::string& bytes, std
     }
     EXPECT_EQ(2, r.status);
     EXPECT_EQ(0u, r.out.size());
-    // libpng's warnings may precede it; the failure itself is one line, the last.
+    // Warnings (libpng's, as the program's own lines) may precede it; the
+    // failure itself is one line, the last.
     ASSERT_FALSE(r.err.empty());
     EXPECT_EQ('\n', r.err.back());
     std::istringstream lines(r.err);
     std::vector<std::string> errors;
     for (std::string line; std::getline(lines, line);) {
-        if (line.compare(0, 16, "libpng warning: ") != 0)
+        EXPECT_NE(0u, line.find("libpng warning")) << "libpng's own handler printed it";
+        if (line.compare(0, 9, "Warning: ") != 0)
             errors.push_back(line);
     }
     ASSERT_EQ(1u, errors.size()) << r.err;
@@ -172,6 +174,21 @@ TEST(CorruptInput, SingleByteChangesWithFixedSeed)
     }
     RecordProperty("corruptions", tried);
     RecordProperty("converted", converted);
+}
+
+// A damaged ancillary chunk is only worth a warning: libpng's text comes as
+// the program's own "Warning: " line, and the conversion goes on.
+TEST(CorruptInput, DamagedTextChunkIsAWarningLine)
+{
+    CTempDir dir;
+    std::string bytes = EncodePng(MakeRgba(8, 1, std::vector<std::uint8_t>(32, 255)));
+    // After the signature (8 bytes) and IHDR (25): a tEXt chunk whose CRC is wrong.
+    bytes.insert(33, std::string("\0\0\0\x05tEXta\0bcd\0\0\0\0", 17));
+    WriteFileBytes(dir.File("text.png"), bytes);
+    SRunResult r = RunBitloom({"-ss", "text.png", "out.bin"}, dir.Path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("Warning: tEXt: CRC error\n", r.err);
+    EXPECT_EQ("\xFF", ReadFileBytes(dir.File("out.bin")));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "support/Environment.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <cstdlib>
 
 #include "support/RunProgram.h"
@@ -13,4 +17,13 @@ bool InCi()
 bool HaveCommand(const std::string& name)
 {
     return std::system(("command -v " + ShellQuote(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool RunningAsRoot()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() == 0;
+#endif
 }

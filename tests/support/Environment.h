@@ -7,6 +7,9 @@
 /// True when the environment variable CI is set to any non-empty value.
 bool InCi();
 
+/// True when the tests run as the POSIX superuser (never on Windows).
+bool RunningAsRoot();
+
 /// True when `name` is a command found on PATH.
 bool HaveCommand(const std::string& name);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -16,7 +18,7 @@ std::string Lines(const CZxLineOrder& order)
 {
     std::ostringstream text;
     std::vector<SZxPosition> positions;
-    for (int line = 0; line < order.LineCount(); ++line) {
+    for (std::int64_t line = 0; line < order.LineCount(); ++line) {
         if (line > 0)
             text << " | ";
         order.Positions(line, positions);
@@ -162,6 +164,76 @@ TEST(ZxLineOrder, LineCounts)
             EXPECT_EQ(c.positions, positions.size());
         }
     }
+}
+
+// Shapes at the int limits, worked out by hand: INT_MAX rows make
+// 268435456 cells (the last holds rows 2147483640..2147483646 and one padding
+// row), a 268435456-byte row (a width of INT_MAX pixels) as many columns.
+// Only the shape is held, no planes, so the sizes cost nothing.
+TEST(ZxLineOrder, ArithmeticAtTheIntLimits)
+{
+    const int kBytes = 268435456;  // (INT_MAX + 7) / 8, the bytes of an INT_MAX-pixel row
+    const int kCells = 268435456;  // INT_MAX rows rounded up to whole cells, by 8
+    const struct {
+        EZxOrder order;
+        int bytes, height;
+        bool upsideDown, rightToLeft;
+        std::int64_t lines, line;  // the line count, and the line looked at
+        SZxLine expected;
+    } cases[] = {
+        {EZxOrder::Cells, 1, INT_MAX, false, false, kCells, kCells - 1, {{2147483640, 0}, 1, 0, 8}},
+        {EZxOrder::Cells, 1, INT_MAX, true, false, kCells, 0, {{INT_MAX, 0}, -1, 0, 8}},
+        {EZxOrder::Cells, 1, 2147483641, false, false, kCells, kCells - 1, {{2147483640, 0}, 1, 0, 8}},
+        // More cells than an int counts: 2^28 cell rows of 2^28 cells.
+        {EZxOrder::Cells,
+         kBytes,
+         INT_MAX,
+         false,
+         true,
+         std::int64_t{kCells} * kBytes,
+         std::int64_t{kCells} * kBytes - 1,
+         {{2147483640, 0}, 1, 0, 8}},
+        {EZxOrder::Cells,
+         kBytes,
+         INT_MAX,
+         true,
+         false,
+         std::int64_t{kCells} * kBytes,
+         std::int64_t{kBytes} + 5,
+         {{2147483639, 5}, -1, 0, 8}},
+        {EZxOrder::Rows, kBytes, INT_MAX, true, false, INT_MAX, 0, {{INT_MAX - 1, 0}, 0, 1, kBytes}},
+        {EZxOrder::Rows,
+         kBytes,
+         INT_MAX,
+         false,
+         true,
+         INT_MAX,
+         INT_MAX - 1,
+         {{INT_MAX - 1, kBytes - 1}, 0, -1, kBytes}},
+        {EZxOrder::Cols, INT_MAX, INT_MAX, true, true, INT_MAX, INT_MAX - 1, {{INT_MAX - 1, 0}, -1, 0, INT_MAX}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.order)) + " " + std::to_string(c.bytes) + "x" +
+                     std::to_string(c.height) + " line " + std::to_string(c.line));
+        const CZxLineOrder order(c.order, c.bytes, c.height, c.upsideDown, c.rightToLeft, false);
+        EXPECT_EQ(c.lines, order.LineCount());
+        const SZxLine line = order.Line(c.line);
+        EXPECT_EQ(c.expected.first.row, line.first.row);
+        EXPECT_EQ(c.expected.first.byte, line.first.byte);
+        EXPECT_EQ(c.expected.rowStep, line.rowStep);
+        EXPECT_EQ(c.expected.byteStep, line.byteStep);
+        EXPECT_EQ(c.expected.count, line.count);
+    }
+    // The last cell's positions: seven rows, then the padding row past INT_MAX - 1.
+    std::vector<SZxPosition> positions;
+    CZxLineOrder(EZxOrder::Cells, 1, INT_MAX, false, false, false).Positions(kCells - 1, positions);
+    ASSERT_EQ(8u, positions.size());
+    EXPECT_EQ(2147483646, positions[6].row);
+    EXPECT_EQ(-1, positions[7].row);
+    CZxLineOrder(EZxOrder::Cells, 1, INT_MAX, true, false, false).Positions(0, positions);
+    EXPECT_EQ(-1, positions[0].row) << "upside down, the padding row comes first";
+    EXPECT_EQ(2147483646, positions[1].row);
+    EXPECT_EQ(2147483640, positions[7].row);
 }
 
 // The display file: three thirds of 64 rows; within a third, line n is pixel

@@ -1,0 +1,69 @@
+#include "cli/OutputSet.h"
+
+#include "cli/OutputFile.h"
+#include "common/Exceptions.h"
+#include "common/Platform.h"
+
+struct COutputSet::SEntry {
+    explicit SEntry(const std::string& fileName) : name(fileName), stream(nullptr) {}
+    std::string name;
+    COutputFile file;
+    std::ostream stream;
+};
+
+namespace {
+
+std::string Destination(const std::string& name)
+{
+    return "file \"" + name + "\"";
+}
+
+}  // namespace
+
+COutputSet::COutputSet() = default;
+
+// Files not committed roll back as they go, the last opened first.
+COutputSet::~COutputSet()
+{
+    while (!m_entries.empty())
+        m_entries.pop_back();
+}
+
+std::ostream& COutputSet::Open(const std::string& name, bool text, bool append)
+{
+    m_entries.push_back(std::make_unique<SEntry>(name));
+    SEntry& entry = *m_entries.back();
+    switch (entry.file.Open(name, text, append)) {
+    case COutputFile::EOpen::Opened:
+        break;
+    case COutputFile::EOpen::NoSpace:
+        m_entries.pop_back();
+        throw CWriteException(Destination(name));
+    case COutputFile::EOpen::Failed:
+        m_entries.pop_back();
+        throw CFileException(name);
+    }
+    entry.stream.rdbuf(entry.file.Buffer());
+    return entry.stream;
+}
+
+void COutputSet::Commit()
+{
+    for (const std::unique_ptr<SEntry>& entry : m_entries) {
+        if (!entry->stream.flush() || !entry->file.Finish())
+            throw CWriteException(Destination(entry->name));
+    }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i]->file.PutInPlace())
+            continue;
+        for (std::size_t j = i; j-- > 0;)
+            m_entries[j]->file.TakeBack();
+        throw CWriteException(Destination(m_entries[i]->name));
+    }
+    // Letting the replaced files go is one step: a signal half-way would
+    // leave some files new and the others without a way back.
+    CPlatform::HoldSignals();
+    for (const std::unique_ptr<SEntry>& entry : m_entries)
+        entry->file.Settle();
+    CPlatform::ReleaseSignals();
+}
