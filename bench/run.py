@@ -112,6 +112,36 @@ def sheet(bitloom, decode, path, out, runs, switches=SHEET_SWITCHES, separate_ru
           % (s * 1000, s / o))
 
 
+def tile_set(bitloom, decode, path, folder, runs):
+    """The 256 by 192 screen as a colour tile set: 768 tiles of 8 by 8,
+    compared by hash, and the map, against decoding the screen once; the
+    output and the map replacing existing files, and written as new files."""
+    out, tile_map = os.path.join(folder, "tiles.bin"), os.path.join(folder, "tiles.map")
+    argv = [bitloom, "-ss", "-frames=32,24", "-colour", "-unique", "-map=" + tile_map, path, out]
+
+    def new_files():
+        for made in (out, tile_map):
+            if os.path.exists(made):
+                os.remove(made)
+        return run_once(argv)
+
+    run_once(argv)  # the files to replace
+    times = {"decode": [], "replace": [], "new": []}
+    for _ in range(runs):
+        times["decode"].append(run_once([decode, path]))
+        times["replace"].append(run_once(argv))
+        times["new"].append(new_files())
+    median = {name: statistics.median(values) for name, values in times.items()}
+    d = median["decode"]
+    print("screen 256x192 as 768 tiles of 8x8 (-frames=32,24 -colour -unique -map=), %d runs each, medians:" % runs)
+    print("  decode only                          %6.2f ms" % (d * 1000))
+    for name, label in (("replace", "replacing output and map"), ("new", "to new files")):
+        print("  one run, %-26s %6.2f ms  ratio %.2f (at most 1.50)" % (label, median[name] * 1000, median[name] / d))
+    for made in (out, tile_map):
+        if os.path.exists(made):
+            os.remove(made)
+
+
 # name, file, switches: each timed with and without -zx0
 PACK_CASES = [
     ("screen 6912 bytes", "title256x192.png", ["-order=screen", "-attr=56"]),
@@ -186,6 +216,8 @@ def main():
         decode_peak = peak_rss([decode, path])
         print("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %10.1f %6.2f" % (
             name, d * 1000, c * 1000, c / d, peak / 2**20, decode_peak / 2**20, need / 2**20, peak / need))
+    if not args.only or args.only in "tiles":
+        tile_set(bitloom, decode, os.path.join(pictures, "screen256x192.png"), pictures, args.runs)
     if not args.only or args.only in "sheet":
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs)
     if not args.only or args.only in "sheet colour":

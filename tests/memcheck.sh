@@ -56,6 +56,8 @@ run() {
 run 0 '' good.png
 run 0 '' -otxt -mask=mb -ohex -zz good.png good.asm
 run 0 '' -ostd -otxt -usd good.png
+run 0 '' -frames=4,4 -shift=2 -unique -map=good.map -oc good.png good.c
+run 2 'Error accessing file "nodir/good.map"' -frames=4,4 -unique -map=nodir/good.map good.png
 for kind in 0 4 2; do
   run 0 '' -mask=mb fixture-$kind.png
 done
@@ -67,4 +69,5 @@ run 1 'Error with parameter 3: -bogus' good.png -bogus
 run 2 'Error writing file "/dev/full"' good.png /dev/full
 run 2 'Error allocating image memory: std::bad_alloc' -size=200000,200000 good.png
 test -s "$dir/good.asm" || { echo "FAILED: good.asm was not written"; exit 1; }
+test -s "$dir/good.map" || { echo "FAILED: good.map was not written"; exit 1; }
 echo "all memcheck runs passed"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/OutputSet.h"
+#include "cli/TileSet.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
 #include "common/MemoryGuard.h"
@@ -21,6 +22,7 @@
 #include "pack/Zx0Packer.h"
 #include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxMapWriter.h"
 #include "zx/ZxPreview.h"
 #include "zx/ZxWriter.h"
 
@@ -167,6 +169,20 @@ std::string FileDestination(const std::string& name)
     return "file \"" + name + "\"";
 }
 
+// The tile set's map, in the form, lead text and hex settings of the output
+// (tape output takes it raw). A failed write shows when the run's files are
+// put in place.
+void WriteMap(const CTileSet& tiles, int columns, const CZxWriter& writer, const std::string& name, std::ostream& out)
+{
+    CZxMapWriter map(out);
+    map.m_form = writer.m_form == EZxForm::Tape ? EZxForm::Raw : writer.m_form;
+    map.m_name = name;
+    map.m_leadText = writer.m_leadText;
+    map.m_hexOutput = writer.m_hexOutput;
+    map.m_hexPrefix = writer.m_hexPrefix;
+    map.Write(tiles.Map(), columns, tiles.TileCount());
+}
+
 }  // namespace
 
 std::string DefaultArrayName(const std::string& inputFile)
@@ -222,6 +238,7 @@ void RunConversion(CZxOptions& options)
     CRGBAImage raster(width, height);
 
     const EZxForm form = options.Form();
+    const bool textForm = form == EZxForm::Text || form == EZxForm::C;
     std::string baseName = options.m_label;
     if (form == EZxForm::C && baseName.empty())
         baseName = DefaultArrayName(options.m_inputFile);
@@ -229,11 +246,15 @@ void RunConversion(CZxOptions& options)
     const bool frameSuffix = frames > 1;
     const bool copySuffix = options.m_shift > 0;
     const bool withPreview = !options.m_previewFile.empty();
+    const bool withMap = !options.m_mapFile.empty();
+    CTileSet tiles(options.m_unique, withMap ? frames : 0);
+    std::vector<std::uint8_t> frameBytes;  // one frame's copies, for the comparison
 
     // The output stream is an object of its own on standard output's buffer,
     // so the number formatting the writer sets never reaches std::cout.
     COutputSet outputs;
     std::ostream* previewOut = nullptr;
+    std::ostream* mapOut = nullptr;
     std::ostream out(std::cout.rdbuf());
     CZxWriter writer(out);
     writer.m_form = form;
@@ -255,30 +276,33 @@ void RunConversion(CZxOptions& options)
             // Only where input.out is the input itself (a link to it).
             if (options.m_inputFile != "-" && CPlatform::SameFile(options.m_outputFile, options.m_inputFile))
                 throw CFileException(options.m_outputFile);
-            const bool text = form == EZxForm::Text || form == EZxForm::C;
-            out.rdbuf(outputs.Open(options.m_outputFile, text, options.m_append).rdbuf());
+            out.rdbuf(outputs.Open(options.m_outputFile, textForm, options.m_append).rdbuf());
             out.clear();
         } else if (form == EZxForm::Raw || form == EZxForm::Tape) {
             CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
         }
         if (withPreview)
             previewOut = &outputs.Open(options.m_previewFile, false, false);
+        if (withMap)
+            mapOut = &outputs.Open(options.m_mapFile, textForm, false);
         opened = true;
     };
 
-    auto write = [&](CZxImage& copy, long long k, int s) {
-        if (options.m_attr >= 0)
-            copy.FillAttributes(static_cast<std::uint8_t>(options.m_attr));
-        if (named)
-            writer.m_label = CopyName(baseName, frameSuffix, k, copySuffix, s);
-        if (options.m_zx0) {
-            raw.clear();
-            writer.Bytes(copy, raw);
-            stream.clear();
-            packer.Pack(raw.data(), raw.size(), stream);
-            writer.WriteBytes(stream.data(), stream.size());
-        } else {
-            writer.Write(copy);
+    // Every copy goes into the preview; the copies of a repeated frame are
+    // not written again. Names carry the tile number.
+    auto place = [&](const CZxImage& copy, const CTileSet::SPlacement& placed, long long k, int s) {
+        if (!placed.repeat) {
+            if (named)
+                writer.m_label = CopyName(baseName, frameSuffix, placed.tile, copySuffix, s);
+            if (options.m_zx0) {
+                raw.clear();
+                writer.Bytes(copy, raw);
+                stream.clear();
+                packer.Pack(raw.data(), raw.size(), stream);
+                writer.WriteBytes(stream.data(), stream.size());
+            } else {
+                writer.Write(copy);
+            }
         }
         if (withPreview)
             preview.Add(copy, k);
@@ -307,6 +331,23 @@ void RunConversion(CZxOptions& options)
     // them all. They are made once the first frame's pixels are taken, so that
     // the decoded picture of a single frame is gone before they count.
     std::optional<CZxImage> frame;
+    // Hands every copy of the frame (one, or the -shift= copies) to `use`,
+    // with its -attr= attributes.
+    auto eachCopy = [&](const auto& use) {
+        auto withAttributes = [&](CZxImage& copy, int s) {
+            if (options.m_attr >= 0)
+                copy.FillAttributes(static_cast<std::uint8_t>(options.m_attr));
+            use(copy, s);
+        };
+        if (options.m_shift == 0) {
+            withAttributes(*frame, 0);
+            return;
+        }
+        for (int s = 0; s < options.m_shift; ++s) {
+            CZxImage copy = frame->Shifted(s * (8 / options.m_shift));
+            withAttributes(copy, s);
+        }
+    };
     auto convert = [&](int i, int j, bool lastUse) {
         const std::int64_t x = options.m_posX + static_cast<std::int64_t>(i) * width;
         const std::int64_t y = options.m_posY + static_cast<std::int64_t>(j) * height;
@@ -343,14 +384,12 @@ void RunConversion(CZxOptions& options)
 
             if (!opened)
                 openOutputs();
-            if (options.m_shift == 0) {
-                write(*frame, k, 0);
-                continue;
+            if (tiles.Compares()) {
+                frameBytes.clear();
+                eachCopy([&](const CZxImage& copy, int) { writer.Bytes(copy, frameBytes); });
             }
-            for (int s = 0; s < options.m_shift; ++s) {
-                CZxImage copy = frame->Shifted(s * (8 / options.m_shift));
-                write(copy, k, s);
-            }
+            const CTileSet::SPlacement placed = tiles.Place(frameBytes);
+            eachCopy([&](const CZxImage& copy, int s) { place(copy, placed, k, s); });
         }
     }
     if (!clashesReported)
@@ -367,5 +406,7 @@ void RunConversion(CZxOptions& options)
             throw CWriteException(FileDestination(options.m_previewFile) + " (" + e.what() + ")");
         }
     }
+    if (withMap)
+        WriteMap(tiles, columns, writer, baseName, *mapOut);
     outputs.Commit();
 }

@@ -1,10 +1,11 @@
 // One conversion, from the input PNG named in the options to the output file
-// or standard output (and the preview picture, when asked for). It walks the
-// frames of the region in order, converts each, and writes each frame's
-// copies as it goes. Every failure leaves as an exception (see the driver);
-// nothing is written to disk before the first frame has been converted (in
-// colour with -clash=error, before every frame has been checked), and a failed
-// run leaves neither the output nor the preview changed.
+// or standard output (and the preview picture and the tile map, when asked
+// for). It walks the frames of the region in order, converts each, and writes
+// each frame's copies as it goes (with -unique, only the frames that are not
+// repeats). Every failure leaves as an exception (see the driver); nothing is
+// written to disk before the first frame has been converted (in colour with
+// -clash=error, before every frame has been checked), and a failed run leaves
+// none of its files changed.
 #pragma once
 
 #include <string>

@@ -164,7 +164,10 @@ void CZxWriter::Gather(const std::string& text)
 
 void CZxWriter::Send()
 {
-    m_out->write(m_gathered.get(), static_cast<std::streamsize>(m_used));
+    if (m_bytesOut != nullptr)
+        m_bytesOut->insert(m_bytesOut->end(), m_gathered.get(), m_gathered.get() + m_used);
+    else
+        m_out->write(m_gathered.get(), static_cast<std::streamsize>(m_used));
     m_used = 0;
 }
 
@@ -280,53 +283,25 @@ void CZxWriter::Write(const CZxImage& copy)
         m_out->flush();
 }
 
-namespace {
-
-// A stream buffer that appends everything written to it to a byte vector.
-class CAppendBuffer : public std::streambuf {
-public:
-    explicit CAppendBuffer(std::vector<std::uint8_t>& out) : m_out(out) {}
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            m_out.push_back(static_cast<std::uint8_t>(traits_type::to_char_type(c)));
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        m_out.insert(m_out.end(), s, s + n);
-        return n;
-    }
-
-private:
-    std::vector<std::uint8_t>& m_out;
-};
-
-}  // namespace
-
 void CZxWriter::Bytes(const CZxImage& copy, std::vector<std::uint8_t>& out)
 {
-    CAppendBuffer buffer(out);
-    std::ostream bytes(&buffer);
+    // Send() appends to `out` meanwhile: no stream to set up for every copy.
     // The writer's own settings are put back however Write() ends.
     struct SRestore {
         CZxWriter& writer;
-        std::ostream* out;
         EZxForm form;
         std::string label;
         bool flushLines;
         ~SRestore()
         {
-            writer.m_out = out;
+            writer.m_bytesOut = nullptr;
             writer.m_form = form;
             writer.m_label.swap(label);
             writer.m_flushLines = flushLines;
         }
-    } restore{*this, m_out, m_form, std::string(), m_flushLines};
+    } restore{*this, m_form, std::string(), m_flushLines};
     restore.label.swap(m_label);
-    m_out = &bytes;
+    m_bytesOut = &out;
     m_form = EZxForm::Raw;
     m_flushLines = false;
     Write(copy);

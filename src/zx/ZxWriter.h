@@ -65,9 +65,10 @@ private:
     /// Hands the gathered output to the stream.
     void Send();
 
-    /// Where Send() hands the output: the caller's stream, or a buffer
-    /// while Bytes() runs.
+    /// Where Send() hands the output: the caller's stream, or (while Bytes()
+    /// runs) the end of m_bytesOut.
     std::ostream* m_out;
+    std::vector<std::uint8_t>* m_bytesOut = nullptr;
     std::vector<std::uint8_t> m_items;     ///< the items of the line being written
     std::vector<std::uint8_t> m_rcsItems;  ///< an Rcs line's parts gathered
     std::vector<SZxPosition> m_cells;      ///< the cells of the attribute line being written

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -643,6 +644,349 @@ TEST_F(ConversionRun, OutputAndPreviewChangeTogetherOrNotAtAll)
     // in.png, big.png, noise.png, out.bin, p.png and no temporary file.
     EXPECT_EQ(0, std::system(("test $(ls -A " + ShellQuote(m_dir.Path()) + " | wc -l) -eq 5").c_str()))
         << "a temporary file was left behind";
+}
+
+// ---- Tile sets: -unique and -map=
+
+// A 24 by 2 picture of six 8 by 1 frames (-frames=3,2), opaque but for D:
+//   row 0: A B A      A = W W W W K K K K  bitmap F0, mask 00
+//   row 1: C A D      B = K K K K W W W W  bitmap 0F, mask 00
+//                     C = W K W K W K W K  bitmap AA, mask 00
+//                     D = W W W W T T T T  bitmap F0, mask 0F (T see-through)
+// D differs from A only in its mask.
+std::string TileGrid()
+{
+    const std::uint8_t w[4] = {255, 255, 255, 255}, k[4] = {0, 0, 0, 255}, t[4] = {0, 0, 0, 0};
+    const char* rows[2] = {"WWWWKKKKKKKKWWWWWWWWKKKK", "WKWKWKWKWWWWKKKKWWWWTTTT"};
+    std::vector<std::uint8_t> rgba;
+    for (const char* row : rows)
+        for (const char* p = row; *p != '\0'; ++p) {
+            const std::uint8_t* px = *p == 'W' ? w : *p == 'K' ? k : t;
+            rgba.insert(rgba.end(), px, px + 4);
+        }
+    return EncodePng(MakeRgba(24, 2, rgba));
+}
+
+class TileSets : public ConversionRun {
+protected:
+    void SetUp() override
+    {
+        ConversionRun::SetUp();
+        WriteFileBytes(m_dir.File("grid.png"), TileGrid());
+    }
+};
+
+TEST_F(TileSets, RepeatsAreLeftOutAndTheMapNumbersTheWrittenFrames)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string tiles;  // the output
+        std::string map;
+    } cases[] = {
+        // Bitmap only: D's bytes are A's, so D is tile 0 too.
+        {{"-frames=3,2", "-unique", "-otxt"}, "db 240\ndb 15\ndb 170\n", "db 0,1,0\ndb 2,0,0\n"},
+        // With the mask written D is a tile of its own.
+        {{"-frames=3,2", "-unique", "-mask=bm", "-otxt"},
+         "db 240,0\ndb 15,0\ndb 170,0\ndb 240,15\n",
+         "db 0,1,0\ndb 2,0,3\n"},
+        {{"-frames=3,2", "-unique", "-mask=m"}, Bytes({0x00, 0x0F}), Bytes({0, 0, 0, 0, 0, 1})},
+        {{"-frames=3,2", "-unique"}, Bytes({0xF0, 0x0F, 0xAA}), Bytes({0, 1, 0, 2, 0, 0})},
+        // Labels and C names carry the tile number.
+        {{"-frames=3,2", "-unique", "-label=t", "-ohex", "-otxt"},
+         "t_0:\ndb $f0\nt_1:\ndb $0f\nt_2:\ndb $aa\n",
+         "t_map:\ndb $00,$01,$00\ndb $02,$00,$00\n"},
+        {{"-frames=3,2", "-unique", "-oc"},
+         "const unsigned char grid_0[1] = {\n  240\n};\nconst unsigned char grid_1[1] = {\n  15\n};\n"
+         "const unsigned char grid_2[1] = {\n  170\n};\n",
+         "const unsigned char grid_map[6] = {\n  0,1,0,\n  2,0,0\n};\n"},
+        // Frames 8 by 1 of row 0 (A B A): a frame's copies count together,
+        // though B's first copy is A's second.
+        {{"-frames=3,1", "-size=8,1", "-shift=2", "-unique", "-label=s", "-otxt"},
+         "s_0_0:\ndb 240,0\ns_0_1:\ndb 15,0\ns_1_0:\ndb 15,0\ns_1_1:\ndb 0,240\n",
+         "s_map:\ndb 0,1,0\n"},
+        // Without -unique every frame is written and numbered as its frame.
+        {{"-frames=3,2", "-map=m.out"}, Bytes({0xF0, 0x0F, 0xF0, 0xAA, 0xF0, 0xF0}), Bytes({0, 1, 2, 3, 4, 5})},
+        {{"-frames=3,2", "-label=f", "-otxt"},
+         "f_0:\ndb 240\nf_1:\ndb 15\nf_2:\ndb 240\nf_3:\ndb 170\nf_4:\ndb 240\nf_5:\ndb 240\n",
+         ""},
+        // One frame: nothing left out, the map is one 0, the name has no suffix.
+        {{"-size=8,1", "-unique", "-label=one", "-otxt"}, "one:\ndb 240\n", "one_map:\ndb 0\n"},
+        {{"-size=8,1", "-unique"}, Bytes({0xF0}), Bytes({0})},
+        // Two frames that are one tile: its name still has the frame suffix.
+        {{"-frames=2,1", "-size=8,1", "-pos=8,1", "-unique", "-label=p", "-otxt"},
+         "p_0:\ndb 240\n",
+         "p_map:\ndb 0,0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        const bool withMap = !c.map.empty();
+        if (withMap && std::find(args.begin(), args.end(), "-map=m.out") == args.end())
+            args.push_back("-map=m.out");
+        args.insert(args.end(), {"grid.png", "tiles.out"});
+        SRunResult r = Run(args);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+        const bool text = TextOutput(c.args);
+        EXPECT_EQ(c.tiles, text ? TextOut("tiles.out") : Out("tiles.out"));
+        if (withMap) {
+            EXPECT_EQ(c.map, text ? TextOut("m.out") : Out("m.out"));
+        }
+    }
+}
+
+// 260 frames of 16 by 1: frame k < 258 has bitmap bytes k & 255 and k >> 8
+// (each a tile of its own), frames 258 and 259 repeat frames 0 and 257.
+TEST_F(TileSets, PastTwoHundredFiftySixTilesTheMapTakesTwoBytes)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int k = 0; k < 260; ++k) {
+        const int tile = k < 258 ? k : (k == 258 ? 0 : 257);
+        for (int bit = 15; bit >= 0; --bit) {
+            const std::uint8_t v = (tile >> (bit >= 8 ? bit - 8 : bit + 8)) & 1 ? 255 : 0;
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+    }
+    WriteFileBytes(m_dir.File("many.png"), EncodePng(MakeRgba(260 * 16, 1, rgba)));
+
+    SRunResult r = Run({"-frames=260,1", "-unique", "-map=m.bin", "many.png", "tiles.bin"});
+    ASSERT_EQ(0, r.status) << r.err;
+    std::string tiles, map;
+    for (int t = 0; t < 258; ++t)
+        tiles += Bytes({t & 255, t >> 8});
+    EXPECT_EQ(tiles, Out("tiles.bin"));
+    map = tiles + Bytes({0, 0, 1, 1});  // tile t is t, low byte first
+    EXPECT_EQ(map, Out("m.bin"));
+
+    r = Run({"-frames=260,1", "-unique", "-map=m.h", "-oc", "-label=lvl", "many.png", "tiles.h"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string header = TextOut("m.h");
+    EXPECT_EQ(0u, header.find("const unsigned short lvl_map[260] = {\n  0,1,2,")) << header.substr(0, 60);
+    EXPECT_NE(std::string::npos, header.find(",256,257,0,257\n};\n")) << header.substr(header.size() - 60);
+
+    r = Run({"-frames=260,1", "-unique", "-map=m.asm", "-otxt", "-ohex", "many.png", "tiles.asm"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string text = TextOut("m.asm");
+    EXPECT_EQ(0u, text.find("dw $0000,$0001,")) << text.substr(0, 60);
+    EXPECT_NE(std::string::npos, text.find(",$0100,$0101,$0000,$0101\n")) << text.substr(text.size() - 60);
+}
+
+TEST_F(TileSets, PreviewShowsEveryFrameRepeatsIncluded)
+{
+    SRunResult r = Run({"-frames=3,2", "-unique", "-map=m.bin", "-preview=p.png", "grid.png", "tiles.bin"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(Bytes({0xF0, 0x0F, 0xAA}), Out("tiles.bin"));
+    r = Run({"-frames=3,2", "-preview=q.png", "grid.png", "all.bin"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(ReadFileBytes(m_dir.File("q.png")), ReadFileBytes(m_dir.File("p.png")));
+}
+
+TEST_F(TileSets, MapNamingAnotherFileOfTheRunIsRejected)
+{
+    WriteFileBytes(m_dir.File("out.bin"), "old output");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"grid.png", "-map=grid.png"}, "Error with parameter 3: -map=grid.png (the map needs a file of its own)\n"},
+        {{"grid.png", "out.bin", "-map=./out.bin"},
+         "Error with parameter 4: -map=./out.bin (the map needs a file of its own)\n"},
+        {{"grid.png", "-map=grid.png.out"},
+         "Error with parameter 3: -map=grid.png.out (the map needs a file of its own)\n"},
+        {{"-preview=p.png", "grid.png", "-map=p.png"},
+         "Error with parameter 4: -map=p.png (the map needs a file of its own)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        SRunResult r = Run(c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("old output", Out("out.bin"));
+        EXPECT_FALSE(FileExists(m_dir.File("grid.png.out")));
+        EXPECT_FALSE(FileExists(m_dir.File("p.png")));
+    }
+}
+
+TEST_F(TileSets, OutputPreviewAndMapChangeTogetherOrNotAtAll)
+{
+    BITLOOM_POSIX_ONLY("ulimit -f");
+    // 640 frames of 8 by 1, all alike: one byte of output, 640 of map.
+    WriteFileBytes(m_dir.File("wide.png"), EncodePng(MakeRgba(5120, 1, std::vector<std::uint8_t>(5120 * 4, 255))));
+    WriteFileBytes(m_dir.File("big.png"), EncodePng(MakeRgba(256, 64, std::vector<std::uint8_t>(256 * 64 * 4, 255))));
+    std::filesystem::create_directory(m_dir.File("folder"));
+    const std::string limit = "trap '' XFSZ; ulimit -f 1;";  // 512 bytes
+    auto reset = [&] {
+        WriteFileBytes(m_dir.File("out.bin"), "old output");
+        WriteFileBytes(m_dir.File("p.png"), "old preview");
+        WriteFileBytes(m_dir.File("m.bin"), "old map");
+    };
+    auto untouched = [&] {
+        EXPECT_EQ("old output", Out("out.bin"));
+        EXPECT_EQ("old preview", Out("p.png"));
+        EXPECT_EQ("old map", Out("m.bin"));
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string prefix;
+        std::string err;
+    } failures[] = {
+        {"the map's folder is missing",
+         {"-map=nodir/m.bin", "-preview=p.png", "grid.png", "out.bin"},
+         "",
+         "Error accessing file \"nodir/m.bin\"\n"},
+        {"the map's name is a folder",
+         {"-map=folder", "-preview=p.png", "grid.png", "out.bin"},
+         "",
+         "Error accessing file \"folder\"\n"},
+        {"the map fails part way",
+         {"-frames=640,1", "-unique", "-map=m.bin", "-preview=p.png", "wide.png", "out.bin"},
+         limit,
+         "Error writing file \"m.bin\"\n"},
+        {"the output fails part way",
+         {"-map=m.bin", "-preview=p.png", "big.png", "out.bin"},
+         limit,
+         "Error writing file \"out.bin\"\n"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        reset();
+        SRunResult r = Run(f.args, f.prefix);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(f.err, r.err);
+        untouched();
+    }
+
+    // With -ostd the data is out already; the preview and map still are not.
+    reset();
+    SRunResult r =
+        Run({"-ostd", "-frames=640,1", "-unique", "-map=m.bin", "-preview=p.png", "wide.png"}, limit, ">/dev/null");
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error writing file \"m.bin\"\n", r.err);
+    EXPECT_EQ("old preview", Out("p.png"));
+    EXPECT_EQ("old map", Out("m.bin"));
+
+    // All fit: all are replaced, the map even with -oapp (it is never
+    // appended to), and no temporary file stays.
+    reset();
+    r = Run({"-oapp", "-frames=3,2", "-unique", "-map=m.bin", "-preview=p.png", "grid.png", "out.bin"}, limit);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("old output" + Bytes({0xF0, 0x0F, 0xAA}), Out("out.bin"));
+    EXPECT_EQ(Bytes({0, 1, 0, 2, 0, 0}), Out("m.bin"));
+    EXPECT_TRUE(ReadBack(m_dir.File("p.png")).ok);
+    // in.png, grid.png, wide.png, big.png, folder, out.bin, p.png, m.bin.
+    EXPECT_EQ(0, std::system(("test $(ls -A " + ShellQuote(m_dir.Path()) + " | wc -l) -eq 8").c_str()))
+        << "a temporary file was left behind";
+}
+
+// A picture of 8 by 8 tiles in Spectrum colours: `colourOf(x, y)` gives each
+// pixel's opaque RGB as 0xRRGGBB.
+template <typename FColour>
+std::string ColourPicture(int width, int height, FColour colourOf)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = colourOf(x, y);
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                     static_cast<std::uint8_t>(c), 255});
+        }
+    return EncodePng(MakeRgba(width, height, rgba));
+}
+
+const std::uint32_t kBlue = 0x0000D7, kRed = 0xD70000, kGreen = 0x00D700, kYellow = 0xD7D700;
+
+// README's level: 4 by 2 tiles, sky (blue) sky coin sky over four bricks (red
+// with yellow mortar); the coin is yellow on blue. With -paper=1: sky paper 1
+// ink 0, bitmap 0, attribute 8; coin paper 1 ink 6, attribute 14; brick (no
+// blue) paper 2 ink 6, attribute 22.
+TEST_F(TileSets, ColourTilesAreTheirBytesAndTheirAttribute)
+{
+    const int coin[8] = {0x00, 0x18, 0x3C, 0x7E, 0x7E, 0x3C, 0x18, 0x00};
+    const int brick[8] = {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08};
+    WriteFileBytes(m_dir.File("level.png"), ColourPicture(32, 16, [&](int x, int y) {
+                       const int* bits = y >= 8 ? brick : x / 8 == 2 ? coin : nullptr;
+                       const bool mortarOrCoin = bits != nullptr && ((bits[y % 8] >> (7 - x % 8)) & 1) != 0;
+                       return mortarOrCoin ? kYellow : y < 8 ? kBlue : kRed;
+                   }));
+    SRunResult r = Run({"-otxt", "-frames=4,2", "-colour", "-paper=1", "-unique", "-map=level-map.asm", "-label=tile",
+                        "level.png", "tiles.asm"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(
+        "tile_0:\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 8\n"
+        "tile_1:\ndb 0\ndb 24\ndb 60\ndb 126\ndb 126\ndb 60\ndb 24\ndb 0\ndb 14\n"
+        "tile_2:\ndb 255\ndb 128\ndb 128\ndb 128\ndb 255\ndb 8\ndb 8\ndb 8\ndb 22\n",
+        TextOut("tiles.asm"));
+    EXPECT_EQ("tile_map:\ndb 0,0,1,0\ndb 2,2,2,2\n", TextOut("level-map.asm"));
+
+    // A blue tile and a red one: the same bitmap (all ink), attributes 1 and
+    // 2, so two tiles. Without -colour both are dark (bitmap 0), one tile;
+    // with -attr= every tile has the same attribute, one tile again.
+    WriteFileBytes(m_dir.File("two.png"), ColourPicture(16, 8, [](int x, int) { return x < 8 ? kBlue : kRed; }));
+    const std::string ink(8, '\xFF'), dark(8, '\0');
+    const struct {
+        std::vector<std::string> args;
+        std::string tiles;
+        std::string map;
+    } cases[] = {
+        {{"-colour"}, ink + Bytes({1}) + ink + Bytes({2}), Bytes({0, 1})},
+        {{}, dark, Bytes({0, 0})},
+        {{"-attr=56"}, dark + Bytes({56}), Bytes({0, 0})},
+        {{"-colour", "-order=cells"}, ink + Bytes({1}) + ink + Bytes({2}), Bytes({0, 1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-frames=2,1", "-unique", "-map=two.map", "two.png", "two.bin"});
+        r = Run(args);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.tiles, Out("two.bin"));
+        EXPECT_EQ(c.map, Out("two.map"));
+    }
+}
+
+// Two alike tiles whose cell holds three colours (blue, red, green columns):
+// written once, but the clash is reported at both.
+TEST_F(TileSets, ClashLinesShowEveryFrameRepeatsIncluded)
+{
+    WriteFileBytes(m_dir.File("clash.png"), ColourPicture(16, 8, [](int x, int) {
+                       return x % 8 < 3 ? kBlue : x % 8 < 6 ? kRed : kGreen;
+                   }));
+    SRunResult r = Run({"-frames=2,1", "-colour", "-unique", "-map=c.map", "clash.png", "c.bin"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("Warning: colour clash at (0,0) (8,0)\n", r.err);
+    EXPECT_EQ(9u, Out("c.bin").size());
+    EXPECT_EQ(Bytes({0, 0}), Out("c.map"));
+}
+
+// 257 by 256 frames of 24 by 1, frame k with the bytes k >> 16, k >> 8 & 255
+// and k & 255: 65792 tiles, more than two bytes can number.
+TEST_F(TileSets, MoreTilesThanTwoBytesNumberFailTheMap)
+{
+    const int columns = 257, rows = 256;
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(static_cast<std::size_t>(columns) * 24 * rows * 4);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
+            for (int bit = 23; bit >= 0; --bit) {
+                const std::uint8_t v = ((j * columns + i) >> bit) & 1 ? 255 : 0;
+                rgba.insert(rgba.end(), {v, v, v, 255});
+            }
+    WriteFileBytes(m_dir.File("huge.png"), EncodePng(MakeRgba(columns * 24, rows, rgba)));
+    WriteFileBytes(m_dir.File("out.bin"), "old output");
+    WriteFileBytes(m_dir.File("m.bin"), "old map");
+
+    SRunResult r = Run({"-frames=257,256", "-unique", "-map=m.bin", "huge.png", "out.bin"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error: the map cannot number 65792 tiles in two bytes\n", r.err);
+    EXPECT_EQ("old output", Out("out.bin"));
+    EXPECT_EQ("old map", Out("m.bin"));
+
+    // Without a map every tile is written.
+    r = Run({"-frames=257,256", "-unique", "huge.png", "out.bin"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(65792u * 3, Out("out.bin").size());
 }
 
 // Runs bitloom through the shell and returns its exit status and the peak

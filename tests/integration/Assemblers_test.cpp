@@ -71,6 +71,19 @@ protected:
         WriteFileBytes(m_dir.File("sheet.png"), Picture(30, 13));
     }
 
+    // Runs both conversions, then assembles `source` (a file the text one
+    // wrote) into asm.bin.
+    void ConvertAndAssemble(const SAssembler& assembler, const std::vector<std::string>& text,
+                            const std::vector<std::string>& binary, const std::string& source)
+    {
+        ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
+        ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
+        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
+                                    assembler.command(source, "asm.bin") + " >asm.log 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str()))
+            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File(source)).substr(0, 200);
+    }
+
     // Converts twice (text and binary), assembles the text and compares; an
     // assembler whose address wraps at 64 KiB must give the wrapped bytes. A
     // label, when given, is on the text conversion alone (raw bytes have none).
@@ -87,12 +100,9 @@ protected:
         text.insert(text.end(), {"-ss", "-otxt", picture, "out.asm"});
         std::vector<std::string> binary = switches;
         binary.insert(binary.end(), {"-ss", "-obin", picture, "out.bin"});
-        ASSERT_EQ(0, RunBitloom(text, m_dir.Path()).status);
-        ASSERT_EQ(0, RunBitloom(binary, m_dir.Path()).status);
-        const std::string command = "cd " + ShellQuote(m_dir.Path()) + " && rm -f asm.bin && " +
-                                    assembler.command("out.asm", "asm.bin") + " >asm.log 2>&1";
-        ASSERT_EQ(0, std::system(command.c_str()))
-            << ReadFileBytes(m_dir.File("asm.log")) << ReadFileBytes(m_dir.File("out.asm")).substr(0, 200);
+        ConvertAndAssemble(assembler, text, binary, "out.asm");
+        if (HasFatalFailure())
+            return;
         std::string expected = ReadFileBytes(m_dir.File("out.bin"));
         if (assembler.wrapsAt64KiB && expected.size() > 0x10000) {
             ASSERT_LE(expected.size(), 0x20000u);
@@ -155,6 +165,39 @@ TEST_P(Assemblers, ScreenOrderWithAttributes)
     WriteFileBytes(m_dir.File("screen.png"), Picture(256, 192));
     Check(a, "screen.png", {"-order=screen", "-attr=56", "-mask=bbmm"}, "screen");
     Check(a, "screen.png", {"-order=screen", "-usd", "-rtl", "-zz", "-ohex"}, "scr");
+}
+
+// A tile map as text, assembled, is the raw map: a byte a frame up to 256
+// tiles, past that words (dw, low byte first) like the raw map's two bytes.
+TEST_P(Assemblers, TileMapsAsBytesAndWords)
+{
+    const SAssembler& a = GetParam();
+    WriteFileBytes(m_dir.File("tiles.png"), Picture(256, 40));  // 1280 frames of 8 by 1
+    const struct {
+        std::vector<std::string> switches;
+        std::size_t mapBytes;
+    } cases[] = {
+        {{"-mask=b"}, 1280},  // at most 256 bitmap bytes: one byte a frame
+        {{"-mask=b", "-ohex", "-odb=defb"}, 1280},
+        {{"-mask=bm"}, 2560},  // bitmap and mask: more than 256 tiles
+        {{"-mask=bm", "-ohex=0x", "-odb=\\tdefb\\t"}, 2560},
+    };
+    for (const auto& c : cases) {
+        std::string trace = a.name;
+        for (const std::string& s : c.switches)
+            trace += " " + s;
+        SCOPED_TRACE(trace);
+        std::vector<std::string> text = c.switches, binary = c.switches;
+        text.insert(text.end(),
+                    {"-ss", "-frames=32,40", "-unique", "-otxt", "-label=t", "-map=map.asm", "tiles.png", "out.asm"});
+        binary.insert(binary.end(), {"-ss", "-frames=32,40", "-unique", "-map=map.bin", "tiles.png", "out.bin"});
+        ConvertAndAssemble(a, text, binary, "map.asm");
+        if (HasFatalFailure())
+            return;
+        const std::string map = ReadFileBytes(m_dir.File("map.bin"));
+        EXPECT_EQ(c.mapBytes, map.size());
+        EXPECT_EQ(map, ReadFileBytes(m_dir.File("asm.bin")));
+    }
 }
 
 // What README's note on pasmo says: its output stays 64 KiB, the bytes past
