@@ -87,6 +87,48 @@ std::uint8_t Sheet(int x, int y, int c)
     return c == 3 ? base : static_cast<std::uint8_t>(base ^ ((x / 16 + y / 16) & 0x1F));
 }
 
+// A title screen: rings and bars in a few colours on black, as a loading
+// screen has them (long runs of one byte, repeated shapes).
+std::uint8_t Title(int x, int y, int c)
+{
+    const int dx = x % 64 - 32;
+    const int dy = y % 64 - 32;
+    const int r2 = dx * dx + dy * dy;
+    const bool ring = r2 > 100 + (x / 64) * 40 && r2 < 400 + (y / 64) * 60;
+    const bool bar = y > 168 && (x / 4 + y / 4) % 3 == 0;
+    if (!ring && !bar)
+        return 0;
+    return static_cast<std::uint8_t>(c == 0 ? 200 : c == 1 ? (ring ? 220 : 40) : 90 + (x & 31));
+}
+
+// 48 KiB of sprite data with masks: 16 by 16 sprites of many shapes (rings,
+// diamonds, bars of several sizes), one per cell, on transparent ground.
+std::uint8_t Sprites(int x, int y, int c)
+{
+    const int cell = (y / 16) * 16 + x / 16;
+    const int dx = x % 16 - 8;
+    const int dy = y % 16 - 8;
+    const int size = 3 + cell % 5;
+    bool on;
+    switch (cell / 5 % 4) {
+    case 0:
+        on = dx * dx + dy * dy < size * size;
+        break;
+    case 1:
+        on = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) < size + 1;
+        break;
+    case 2:
+        on = (dy < 0 ? -dy : dy) < size / 2 + 1 && (dx < 0 ? -dx : dx) < 7;
+        break;
+    default:
+        on = dx * dx + dy * dy < size * size && dx * dx + dy * dy > (size - 2) * (size - 2);
+        break;
+    }
+    if (c == 3)
+        return on ? 255 : 0;
+    return static_cast<std::uint8_t>(on ? ((x + y + cell) % 3 == 0 ? 40 : 230) : 0);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -101,6 +143,8 @@ int main(int argc, char* argv[])
                     Write(dir + "/rgba4096.png", 4096, 4096, PNG_COLOR_TYPE_RGB_ALPHA, 4, Rgba) &&
                     Write(dir + "/grey8192.png", 8192, 8192, PNG_COLOR_TYPE_GRAY, 1, Grey) &&
                     Write(dir + "/palette4096.png", 4096, 4096, PNG_COLOR_TYPE_PALETTE, 1, Index) &&
-                    Write(dir + "/sheet256.png", 256, 256, PNG_COLOR_TYPE_RGB_ALPHA, 4, Sheet);
+                    Write(dir + "/sheet256.png", 256, 256, PNG_COLOR_TYPE_RGB_ALPHA, 4, Sheet) &&
+                    Write(dir + "/title256x192.png", 256, 192, PNG_COLOR_TYPE_RGB, 3, Title) &&
+                    Write(dir + "/sprites256x768.png", 256, 768, PNG_COLOR_TYPE_RGB_ALPHA, 4, Sprites);
     return ok ? 0 : 1;
 }

@@ -142,6 +142,34 @@ def tile_set(bitloom, decode, path, folder, runs):
             os.remove(made)
 
 
+# name, file, switches: each timed with and without -zx0
+PACK_CASES = [
+    ("screen 6912 bytes", "title256x192.png", ["-order=screen", "-attr=56"]),
+    ("screen 6912 bytes, rcs", "title256x192.png", ["-order=rcs", "-attr=56"]),
+    ("sprites 48 KiB", "sprites256x768.png", ["-mask=mb"]),
+]
+
+
+def packing(bitloom, pictures, out, runs):
+    """-zx0 against the same run without it: median wall times, their ratio
+    (the screen at most 3) and the stream's size against the raw bytes."""
+    print("%-24s %10s %10s %7s %9s %9s" % ("compressed output", "raw ms", "-zx0 ms", "ratio", "raw B",
+                                           "zx0 B"))
+    for name, file, switches in PACK_CASES:
+        path = os.path.join(pictures, file)
+        plain = [bitloom, "-ss"] + switches + [path, out]
+        packed = [bitloom, "-ss", "-zx0"] + switches + [path, out + ".zx0"]
+        plain_times, packed_times = [], []
+        for _ in range(runs):
+            plain_times.append(run_once(plain))
+            packed_times.append(run_once(packed))
+        p = statistics.median(plain_times)
+        z = statistics.median(packed_times)
+        print("%-24s %10.1f %10.1f %7.1f %9d %9d" % (name, p * 1000, z * 1000, z / p, os.path.getsize(out),
+                                                     os.path.getsize(out + ".zx0")))
+        os.remove(out + ".zx0")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=7)
@@ -158,7 +186,7 @@ def main():
     decode = os.path.join(args.build, "bench", "bench_decode_only")
     pictures = os.path.join(args.build, "bench-pictures")
     os.makedirs(pictures, exist_ok=True)
-    if not os.path.exists(os.path.join(pictures, "sheet256.png")):
+    if not os.path.exists(os.path.join(pictures, "sprites256x768.png")):
         subprocess.check_call([os.path.join(args.build, "bench", "bench_make_pictures"), pictures])
     out = os.path.join(pictures, "out.bin")
 
@@ -194,6 +222,8 @@ def main():
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs)
     if not args.only or args.only in "sheet colour":
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs, COLOUR_SHEET_SWITCHES, False)
+    if not args.only or args.only in "zx0":
+        packing(bitloom, pictures, out, args.runs)
     print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())
     if os.path.exists(out):
         os.remove(out)

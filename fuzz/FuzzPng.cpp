@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as a PNG file, through the loader, the
 // raster, the converter and the writer (output to memory). The last byte also
-// picks the conversion settings. Any exception outside the conversion's own
+// picks the conversion settings, the byte before it whether the colours are
+// read (and the -paper= choice). Any exception outside the conversion's own
 // family, and any sanitizer report, is a finding.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "common/Exceptions.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
+#include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
 
 namespace {
@@ -30,9 +32,12 @@ bool TooLarge(const std::uint8_t* data, std::size_t size)
     return width * height > kMaxPixels;
 }
 
-void Convert(const std::string& path, std::uint8_t settings)
+void Convert(const std::string& path, std::uint8_t settings, std::uint8_t colour)
 {
+    const bool colours = colour & 1;
     CPngImage png(path);
+    if (colours)
+        png.SetMissingAlpha(255);
     png.ReadImage();
     const int width = png.GetWidth();
     const int height = png.GetHeight();
@@ -46,7 +51,10 @@ void Convert(const std::string& path, std::uint8_t settings)
     zx.m_invertMask = settings & 0x10;
     zx.m_useMaskColour = settings & 0x20;
     zx.m_maskColour[0] = zx.m_maskColour[1] = zx.m_maskColour[2] = static_cast<std::uint8_t>(settings & 0xF0);
-    zx.Convert(region);
+    if (colours)
+        CZxColour((colour >> 1) % 9 - 1).Convert(zx, region);
+    else
+        zx.Convert(region);
     zx.m_textOutput = settings & 0x01;
     zx.m_rightToLeft = settings & 0x02;
     zx.m_zigZag = settings & 0x04;
@@ -75,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     try {
-        Convert(path, size > 0 ? data[size - 1] : 0);
+        Convert(path, size > 0 ? data[size - 1] : 0, size > 1 ? data[size - 2] : 0);
     } catch (const CFileException&) {
     } catch (const CPngImage::CPngFileException&) {
     } catch (const CPngImage::CPngLibException&) {

@@ -19,6 +19,7 @@
 #include "common/Platform.h"
 #include "input/PngImage.h"
 #include "input/RGBAImage.h"
+#include "pack/Zx0Packer.h"
 #include "zx/ZxColour.h"
 #include "zx/ZxHeader.h"
 #include "zx/ZxImage.h"
@@ -189,7 +190,7 @@ int TapeOrigin(const CZxOptions& options)
 {
     if (options.m_org >= 0)
         return options.m_org;
-    return options.m_order == EZxOrder::Screen ? 16384 : 32768;
+    return CZxLineOrder::WholeScreen(options.m_order) ? 16384 : 32768;
 }
 
 // Notes what Write() just wrote under the writer's label, for the table and
@@ -276,7 +277,7 @@ void RunConversion(CZxOptions& options)
         height = options.m_sizeY;
     }
     WarnOfUnusedPicture(options, png, width, height);
-    if (options.m_order == EZxOrder::Screen && (width != 256 || height != 192)) {
+    if (CZxLineOrder::WholeScreen(options.m_order) && (width != 256 || height != 192)) {
         throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
     }
     CZxPreview preview(options.m_framesX);
@@ -324,6 +325,10 @@ void RunConversion(CZxOptions& options)
     if (form == EZxForm::Tape)
         tape.emplace(options.m_tapName, TapeOrigin(options));
     std::streambuf* tapeSink = nullptr;
+    // With -zx0 each copy's raw bytes become one stream, written as one copy.
+    CZx0Packer packer(options.m_zx0Format);
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> stream;
 
     // The outputs are opened once the first frame is converted, so that a
     // picture that cannot be converted is reported before any output name.
@@ -358,7 +363,15 @@ void RunConversion(CZxOptions& options)
         if (!placed.repeat) {
             if (named)
                 writer.m_label = CopyName(baseName, frameSuffix, placed.tile, copySuffix, s);
-            writer.Write(copy);
+            if (options.m_zx0) {
+                raw.clear();
+                writer.Bytes(copy, raw);
+                stream.clear();
+                packer.Pack(raw.data(), raw.size(), stream);
+                writer.WriteBytes(stream.data(), stream.size());
+            } else {
+                writer.Write(copy);
+            }
             NoteWritten(table, writer, copy, s == 0);
             if (withHeader)
                 header.AddArray(writer.m_label, writer.LastSize());

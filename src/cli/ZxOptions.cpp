@@ -119,6 +119,8 @@ const SSwitch kSwitches[] = {
              o.m_order = EZxOrder::Cells;
          else if (v == "screen")
              o.m_order = EZxOrder::Screen;
+         else if (v == "rcs")
+             o.m_order = EZxOrder::Rcs;
          else
              o.m_rejected = true;
          o.m_orderIndex = o.m_argIndex;
@@ -515,12 +517,14 @@ int CZxOptions::CheckCombinations(std::string& reason) const
         if (m_brightIndex != 0)
             return reject(std::max(m_colourIndex, m_brightIndex), "-colour sets bits by colour: it takes no -bright=");
     }
-    if (m_order == EZxOrder::Screen && (m_framesIndex != 0 || m_shiftIndex != 0)) {
+    if (CZxLineOrder::WholeScreen(m_order) && (m_framesIndex != 0 || m_shiftIndex != 0)) {
         // The line went wrong at the later of -order= and the first of the two.
         int other = m_framesIndex;
         if (other == 0 || (m_shiftIndex != 0 && m_shiftIndex < other))
             other = m_shiftIndex;
-        return reject(std::max(m_orderIndex, other), "-order=screen is one whole screen: no -frames= or -shift=");
+        return reject(std::max(m_orderIndex, other), m_order == EZxOrder::Rcs
+                                                         ? "-order=rcs is one whole screen: no -frames= or -shift="
+                                                         : "-order=screen is one whole screen: no -frames= or -shift=");
     }
     const EZxForm form = Form();
     if (m_labelIndex != 0 && (form == EZxForm::Raw || form == EZxForm::Tape))

@@ -11,7 +11,7 @@ CZxLineOrder::CZxLineOrder(EZxOrder order, int bytesPerRow, int height, bool ups
       m_zigZag(zigZag)
 {
     // The display file's row order is a permutation of exactly 192 rows.
-    if (order == EZxOrder::Screen && m_bytesPerRow > 0 && m_height != kScreenHeight)
+    if (WholeScreen(order) && m_bytesPerRow > 0 && m_height != kScreenHeight)
         throw std::invalid_argument("the screen order needs 192 rows, not " + std::to_string(height));
 }
 
@@ -24,6 +24,8 @@ std::int64_t CZxLineOrder::LineCount() const
         return m_bytesPerRow;
     case EZxOrder::Cells:
         return CellRows(m_height) * m_bytesPerRow;
+    case EZxOrder::Rcs:
+        return kScreenHeight / 2;
     case EZxOrder::Rows:
     case EZxOrder::Screen:
         break;
@@ -33,13 +35,16 @@ std::int64_t CZxLineOrder::LineCount() const
 
 void CZxLineOrder::Positions(std::int64_t line, std::vector<SZxPosition>& out) const
 {
-    const SZxLine walk = Line(line);
-    out.resize(static_cast<std::size_t>(walk.count));
-    for (int t = 0; t < walk.count; ++t) {
-        // Every position lies within the shape (or its last cell): an int.
-        const int row = static_cast<int>(walk.first.row + static_cast<std::int64_t>(t) * walk.rowStep);
-        const int byte = static_cast<int>(walk.first.byte + static_cast<std::int64_t>(t) * walk.byteStep);
-        out[static_cast<std::size_t>(t)] = {row < m_height ? row : -1, byte};
+    out.clear();
+    const int parts = m_order == EZxOrder::Rcs ? kRcsParts : 1;
+    for (int part = 0; part < parts; ++part) {
+        const SZxLine walk = m_order == EZxOrder::Rcs ? RcsPart(line, part) : Line(line);
+        for (int t = 0; t < walk.count; ++t) {
+            // Every position lies within the shape (or its last cell): an int.
+            const int row = static_cast<int>(walk.first.row + static_cast<std::int64_t>(t) * walk.rowStep);
+            const int byte = static_cast<int>(walk.first.byte + static_cast<std::int64_t>(t) * walk.byteStep);
+            out.push_back({row < m_height ? row : -1, byte});
+        }
     }
 }
 
@@ -54,6 +59,7 @@ int CZxLineOrder::AttrLineCount() const
         return 1;
     case EZxOrder::Rows:
     case EZxOrder::Screen:
+    case EZxOrder::Rcs:  // the screen's attribute lines
         break;
     }
     return (m_height + 7) / 8;
@@ -84,6 +90,7 @@ void CZxLineOrder::AttrPositions(int line, std::vector<SZxPosition>& out) const
     }
     case EZxOrder::Rows:
     case EZxOrder::Screen:
+    case EZxOrder::Rcs:  // the screen's attribute lines
         break;
     }
     const int row = m_upsideDown ? cellRows - 1 - line : line;

@@ -11,6 +11,10 @@ enum class EZxOrder {
     Cols,    ///< line n is byte column n, its rows top to bottom
     Cells,   ///< line n is one 8 by 8 character cell, its 8 rows
     Screen,  ///< line n is the display file's row n of a 256 by 192 picture
+    /// Screen reordered for compression: line n holds position n mod 32 of
+    /// the screen lines 64t + r + 8l (t = n div 32; r = 0..7, inside it
+    /// l = 0..7), so each third goes column by column, top to bottom.
+    Rcs,
 };
 
 /// One byte position; row -1 is a padding row (the rows that fill cells up).
@@ -37,8 +41,17 @@ public:
     /// Bitmap lines only (no attribute lines); 0 for an empty shape. 64 bits:
     /// the cells of a shape near the int limits outnumber an int.
     std::int64_t LineCount() const;
-    /// Line `line` (0..LineCount()-1) in writing order.
+    /// Line `line` (0..LineCount()-1) in writing order. An Rcs line is no
+    /// straight walk (a zigzag turns its columns): it is the kRcsParts walks
+    /// of RcsPart() one after the other; Line() gives the first.
     SZxLine Line(std::int64_t line) const;
+    /// Part `part` (0..kRcsParts-1) of Rcs line `line` (0..95): the 8
+    /// positions of the screen lines 64t + part + 8l, l = 0..7.
+    SZxLine RcsPart(std::int64_t line, int part) const;
+    static constexpr int kRcsParts = 8;
+    /// Screen and Rcs: orders of one whole 256 by 192 screen, with its
+    /// attribute lines.
+    static bool WholeScreen(EZxOrder order) { return order == EZxOrder::Screen || order == EZxOrder::Rcs; }
     /// Replaces `out` with the positions of line `line` (0..LineCount()-1) in
     /// writing order, padding rows as row -1.
     void Positions(std::int64_t line, std::vector<SZxPosition>& out) const;
@@ -59,6 +72,9 @@ public:
 
 private:
     static constexpr int kScreenHeight = 192;  ///< the display file's rows
+
+    /// Display-file line n (0..191) of the screen with the direction flags.
+    SZxLine ScreenLine(int n) const;
 
     EZxOrder m_order;
     int m_bytesPerRow;
@@ -93,16 +109,32 @@ inline SZxLine CZxLineOrder::Line(std::int64_t line) const
             return {{8 * cellRow + 7, byte}, -1, 0, 8};
         return {{8 * cellRow, byte}, 1, 0, 8};
     }
-    case EZxOrder::Rows:
+    case EZxOrder::Rcs:
+        return RcsPart(line, 0);
     case EZxOrder::Screen:
+        return ScreenLine(static_cast<int>(line));
+    case EZxOrder::Rows:
         break;
     }
-    int row;
-    if (m_order == EZxOrder::Rows)
-        row = static_cast<int>(m_upsideDown ? m_height - 1 - line : line);
-    else
-        row = m_upsideDown ? kScreenHeight - 1 - ScreenRow(static_cast<int>(line)) : ScreenRow(static_cast<int>(line));
+    const int row = static_cast<int>(m_upsideDown ? m_height - 1 - line : line);
     if (m_rightToLeft != (m_zigZag && odd))
         return {{row, m_bytesPerRow - 1}, 0, -1, m_bytesPerRow};
     return {{row, 0}, 0, 1, m_bytesPerRow};
+}
+
+inline SZxLine CZxLineOrder::ScreenLine(int n) const
+{
+    const int row = m_upsideDown ? kScreenHeight - 1 - ScreenRow(n) : ScreenRow(n);
+    if (m_rightToLeft != (m_zigZag && n % 2 == 1))
+        return {{row, m_bytesPerRow - 1}, 0, -1, m_bytesPerRow};
+    return {{row, 0}, 0, 1, m_bytesPerRow};
+}
+
+inline SZxLine CZxLineOrder::RcsPart(std::int64_t line, int part) const
+{
+    // The screen lines 64t + part + 8l lie on consecutive pixel rows, and
+    // share their direction (the parity of part).
+    const SZxLine first = ScreenLine(static_cast<int>(64 * (line / 32) + part));
+    const int position = static_cast<int>(line % 32);
+    return {{first.first.row, first.first.byte + position * first.byteStep}, m_upsideDown ? -1 : 1, 0, 8};
 }

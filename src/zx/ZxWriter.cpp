@@ -248,7 +248,18 @@ void CZxWriter::Write(const CZxImage& copy)
     for (std::int64_t number = 0; number < lines; ++number) {
         const SZxLine line = order.Line(number);
         for (int repeat = 0; repeat < (twoLines ? 2 : 1); ++repeat) {
-            GatherItems(copy, line, PlanesOf(copy.m_maskFormat, repeat == 1), m_items);
+            const SPlanes planes = PlanesOf(copy.m_maskFormat, repeat == 1);
+            if (m_order == EZxOrder::Rcs) {
+                // Its parts one after the other.
+                m_rcsItems.clear();
+                for (int part = 0; part < CZxLineOrder::kRcsParts; ++part) {
+                    GatherItems(copy, order.RcsPart(number, part), planes, m_items);
+                    m_rcsItems.insert(m_rcsItems.end(), m_items.begin(), m_items.end());
+                }
+                m_items.swap(m_rcsItems);
+            } else {
+                GatherItems(copy, line, planes, m_items);
+            }
             addLine();
         }
     }

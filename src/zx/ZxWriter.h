@@ -96,8 +96,9 @@ private:
     /// runs) the end of m_bytesOut.
     std::ostream* m_out;
     std::vector<std::uint8_t>* m_bytesOut = nullptr;
-    std::vector<std::uint8_t> m_items;  ///< the items of the line being written
-    std::vector<SZxPosition> m_cells;   ///< the cells of the attribute line being written
+    std::vector<std::uint8_t> m_items;     ///< the items of the line being written
+    std::vector<std::uint8_t> m_rcsItems;  ///< an Rcs line's parts gathered
+    std::vector<SZxPosition> m_cells;      ///< the cells of the attribute line being written
     /// The output not yet handed to the stream: the first m_used of
     /// m_capacity bytes. Taken once for a whole piece and left uninitialised,
     /// so that only the memory written to is ever touched.

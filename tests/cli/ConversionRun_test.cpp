@@ -345,6 +345,7 @@ TEST_F(ConversionRun, FramesThatComeOutEmptyAreABadSize)
          "Error in output image dimensions: (10,0)\n"},
         {{"-order=screen"}, "Error in output image dimensions: (10,2) is not (256,192)\n"},
         {{"-order=screen", "-size=256,191"}, "Error in output image dimensions: (256,191) is not (256,192)\n"},
+        {{"-order=rcs", "-size=255,192"}, "Error in output image dimensions: (255,192) is not (256,192)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Trace(c.args));
@@ -466,6 +467,8 @@ TEST_F(ConversionRun, TapeIsOneCodeBlockOfTheRawOutput)
         {{"-mask=b", "in.png"}, {"-otap=x", "-org=65535"}, "x         ", 65535},
         {{"-order=screen", "-attr=56", "screen.png"}, {"-otap=title"}, "title     ", 16384},
         {{"-order=screen", "screen.png"}, {"-org=24576", "-otap=title"}, "title     ", 24576},
+        {{"-order=rcs", "screen.png"}, {"-otap=rcs"}, "rcs       ", 16384},
+        {{"-order=screen", "-zx0", "screen.png"}, {"-otap=packed"}, "packed    ", 16384},
         // The last output form wins.
         {{"in.png"}, {"-otxt", "-oc", "-otap=t"}, "t         ", 32768},
     };
@@ -595,6 +598,11 @@ TEST_F(ConversionRun, CompressedCopiesHaveNoCommonSize)
     ASSERT_NE(std::string::npos, defines) << header;
     EXPECT_EQ("#define z_FRAMES 1\n#define z_COPIES 1\n#define z_WIDTH 2\n#define z_HEIGHT 2\n#endif\n",
               header.substr(defines));
+    // The stream's array is declared with its own size.
+    const std::string c = TextOut("out.c");
+    const std::string declaration = c.substr(0, c.find(" = {"));
+    EXPECT_EQ(0u, declaration.find("const unsigned char z[")) << c;
+    EXPECT_NE(std::string::npos, header.find("\nextern " + declaration + ";\n")) << header;
 }
 
 // A copy's attribute lines are bytes of the copy: in its size, and in the

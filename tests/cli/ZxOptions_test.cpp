@@ -282,6 +282,7 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
              EXPECT_EQ(1, o.m_orderIndex);
          }},
         {{"-order=cells"}, [](const CZxOptions& o) { EXPECT_EQ(EZxOrder::Cells, o.m_order); }},
+        {{"-order=RCS"}, [](const CZxOptions& o) { EXPECT_EQ(EZxOrder::Rcs, o.m_order); }},
         {{"-order=screen", "-order=rows"}, [](const CZxOptions& o) { EXPECT_EQ(EZxOrder::Rows, o.m_order); }},
         {{"-order=Screen", "-attr=0"},
          [](const CZxOptions& o) {
@@ -542,6 +543,7 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         // -order=screen with -frames= or -shift=: where the line went wrong.
         {{"-order=screen", "-frames=1,1", "in.png"}, 2},
         {{"-frames=1,1", "-order=screen", "in.png"}, 2},
+        {{"-order=rcs", "-shift=2", "in.png"}, 2},
         {{"-shift=2", "in.png", "-order=screen"}, 3},
         {{"-order=screen", "in.png", "-shift=8"}, 3},
         {{"-order=screen", "-shift=2", "-frames=2,2", "in.png"}, 2},

@@ -148,10 +148,10 @@ TEST(ZxLineOrder, LineCounts)
         int bytes, height, lines;
         std::size_t positions;
     } cases[] = {
-        {EZxOrder::Rows, 2, 3, 3, 2},   {EZxOrder::Cols, 2, 3, 2, 3},   {EZxOrder::Cells, 2, 3, 2, 8},
+        {EZxOrder::Rows, 2, 3, 3, 2},     {EZxOrder::Cols, 2, 3, 2, 3},   {EZxOrder::Cells, 2, 3, 2, 8},
         {EZxOrder::Cols, 2, 16, 2, 16},  // a 16 by 16 sprite: 2 lines of 16
-        {EZxOrder::Cells, 2, 16, 4, 8}, {EZxOrder::Cells, 3, 17, 9, 8}, {EZxOrder::Screen, 32, 192, 192, 32},
-        {EZxOrder::Rows, 0, 3, 0, 0},   {EZxOrder::Cells, 2, 0, 0, 0},
+        {EZxOrder::Cells, 2, 16, 4, 8},   {EZxOrder::Cells, 3, 17, 9, 8}, {EZxOrder::Screen, 32, 192, 192, 32},
+        {EZxOrder::Rcs, 32, 192, 96, 64}, {EZxOrder::Rows, 0, 3, 0, 0},   {EZxOrder::Cells, 2, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.order)) + " " + std::to_string(c.bytes) + "x" +
@@ -295,8 +295,64 @@ TEST(ZxLineOrder, ScreenVisitsEveryRowOnceAndTurnsLikeRows)
 
 TEST(ZxLineOrder, ScreenNeedsItsHeight)
 {
-    EXPECT_THROW(CZxLineOrder(EZxOrder::Screen, 32, 191, false, false, false), std::invalid_argument);
-    EXPECT_THROW(CZxLineOrder(EZxOrder::Screen, 32, 384, false, false, false), std::invalid_argument);
+    for (EZxOrder order : {EZxOrder::Screen, EZxOrder::Rcs}) {
+        EXPECT_THROW(CZxLineOrder(order, 32, 191, false, false, false), std::invalid_argument);
+        EXPECT_THROW(CZxLineOrder(order, 32, 384, false, false, false), std::invalid_argument);
+    }
+}
+
+// Rcs line n: position n mod 32 of the screen lines 64t + r + 8l (t = n div
+// 32), r outer, l inner: pixel rows 64t + 8r + l, so each third's column
+// top to bottom. A zigzag turns the odd screen lines, those of odd r.
+TEST(ZxLineOrder, RcsLineFormulaAtTheThirds)
+{
+    const struct {
+        const char* name;
+        bool usd, rtl, zz;
+        int line;
+        // position k: row first + k * step; byte `even` for even r, `odd` for odd r
+        int firstRow, step, even, odd;
+    } cases[] = {
+        {"first of the top third", false, false, false, 0, 0, 1, 0, 0},
+        {"last column of the top third", false, false, false, 31, 0, 1, 31, 31},
+        {"middle third", false, false, false, 32, 64, 1, 0, 0},
+        {"middle third, column 5", false, false, false, 37, 64, 1, 5, 5},
+        {"bottom third", false, false, false, 64, 128, 1, 0, 0},
+        {"last line", false, false, false, 95, 128, 1, 31, 31},
+        {"upside down", true, false, false, 0, 191, -1, 0, 0},
+        {"upside down, bottom third", true, false, false, 70, 63, -1, 6, 6},
+        {"right to left", false, true, false, 33, 64, 1, 30, 30},
+        {"zigzag", false, false, true, 2, 0, 1, 2, 29},
+        {"zigzag right to left", false, true, true, 2, 0, 1, 29, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SZxPosition> positions;
+        CZxLineOrder(EZxOrder::Rcs, 32, 192, c.usd, c.rtl, c.zz).Positions(c.line, positions);
+        ASSERT_EQ(64u, positions.size());
+        for (int k = 0; k < 64; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(c.firstRow + k * c.step, positions[static_cast<std::size_t>(k)].row);
+            EXPECT_EQ((k / 8) % 2 == 0 ? c.even : c.odd, positions[static_cast<std::size_t>(k)].byte);
+        }
+    }
+    // And against the screen lines themselves, with every direction switch.
+    for (int flags = 0; flags < 8; ++flags) {
+        const bool usd = (flags & 1) != 0, rtl = (flags & 2) != 0, zz = (flags & 4) != 0;
+        const CZxLineOrder rcs(EZxOrder::Rcs, 32, 192, usd, rtl, zz);
+        const CZxLineOrder screen(EZxOrder::Screen, 32, 192, usd, rtl, zz);
+        std::vector<SZxPosition> line, screenLine;
+        for (int n = 0; n < 96; ++n) {
+            rcs.Positions(n, line);
+            for (int r = 0; r < 8; ++r)
+                for (int l = 0; l < 8; ++l) {
+                    screen.Positions(64 * (n / 32) + r + 8 * l, screenLine);
+                    const SZxPosition& want = screenLine[static_cast<std::size_t>(n % 32)];
+                    const SZxPosition& got = line[static_cast<std::size_t>(8 * r + l)];
+                    ASSERT_TRUE(want.row == got.row && want.byte == got.byte) << flags << " line " << n;
+                }
+        }
+    }
 }
 
 // Attribute lines as text: "cellrow.column" cells joined by spaces, lines by " | ".

@@ -1,0 +1,654 @@
+#include "pack/Zx0Packer.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+// The parse is a shortest path over states (position, last offset, whether
+// the last block was a literal), costs in bits. Three facts keep it exact
+// while it looks at few states:
+// - A new-offset block costs the same whatever came before, so only the
+//   cheapest state at a position (of any offset and kind) starts one.
+// - A literal's cost does not depend on the offset, so the cheapest state
+//   ending in a match starts the literal that any later new offset follows;
+//   per offset only the states that may still repeat it are kept. A match
+//   state that ends inside a longer match of its offset is never one of
+//   them: extending the match to its end and starting the literal there is
+//   cheaper.
+// - A state ending in a literal whose cost exceeds the cheapest one of that
+//   kind at its position by more than a repeat of its offset can save never
+//   takes part in a shortest path. Where two bytes match at that offset, a
+//   new-offset block does what the repeat does for at most
+//   Elias(MSB+1) + 7 bits more. Where only one does, the saving is bounded by
+//   the single-byte repeats of that offset before its next two-byte match
+//   (each saves under 8 bits over taking its byte into a literal), counted
+//   there. Such states are kept, so the parse is exact also on data where an
+//   old offset pays through a long row of one-byte repeats.
+
+namespace {
+
+constexpr int kMaxOffset = 32640;
+constexpr int kInfinity = INT_MAX / 4;
+constexpr int kEndBits = 18;  ///< the end marker: 1, Elias(256)
+
+int BitLength(unsigned v)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return v == 0 ? 0 : 32 - __builtin_clz(v);
+#else
+    int bits = 0;
+    for (; v != 0; v >>= 1)
+        ++bits;
+    return bits;
+#endif
+}
+
+int EliasBits(unsigned v)
+{
+    return 2 * BitLength(v) - 1;
+}
+int OffsetBits(int offset)
+{
+    return EliasBits(static_cast<unsigned>((offset - 1) / 128 + 1));
+}
+int RepeatBits(int length)
+{
+    return 1 + EliasBits(static_cast<unsigned>(length));
+}
+int NewOffsetBits(int offset, int length)
+{
+    return 8 + OffsetBits(offset) + EliasBits(static_cast<unsigned>(length - 1));
+}
+/// The most a repeat at a two-byte match saves over the same copy as a new
+/// offset (see above).
+int RepeatSaving(int offset)
+{
+    return OffsetBits(offset) + 7;
+}
+
+/// The fewest one-byte repeats that can save `bits` more than RepeatSaving.
+/// Taking k of them, each but the last followed by a literal of b bytes,
+/// into one literal costs at most 6 - 2 * BitLength(b) bits for each
+/// repeat and literal, 6 for a last repeat before a new offset, and
+/// 2 * BitLength(T) for the longer length code of the literal over the T
+/// bytes it takes in (T < 2k * bmax + 2): at most 4k + 2 * BitLength(k) + 12
+/// in all.
+int SingleRepeatsFor(int bits)
+{
+    // k < bits, so 2 * BitLength(k) <= 2 * BitLength(bits): start from
+    // below and count up.
+    int k = std::max(1, (bits - 12 - 2 * BitLength(static_cast<unsigned>(std::max(bits, 0)))) / 4);
+    while (4 * k + 2 * BitLength(static_cast<unsigned>(k)) + 12 < bits)
+        ++k;
+    return k;
+}
+
+using EBlock = CZx0Packer::EBlock;
+
+// One parse step: the last block of a path and the step before it.
+struct SNode {
+    int parent;
+    int length;
+    int offset;
+    EBlock kind;
+};
+
+// A state ending in a match, from which a literal may start: its position and
+// cost - 8 * position, so that a literal to q costs value + 8q + 1 + Elias(q-pos).
+struct SBase {
+    int pos;
+    int value;
+    int node;
+};
+
+// The literal starts worth keeping: a later start with no higher value wins
+// everywhere; an earlier one wins everywhere when its value is lower by the
+// widest spread of literal length codes.
+void AddBase(std::vector<SBase>& bases, const SBase& base, int spread)
+{
+    while (!bases.empty() && bases.back().value >= base.value)
+        bases.pop_back();
+    if (!bases.empty() && bases.front().value + spread <= base.value)
+        return;
+    bases.push_back(base);
+}
+
+struct SLiteral {
+    int cost = kInfinity;
+    const SBase* from = nullptr;
+};
+
+// The cheapest literal from one of `bases` to `q`.
+SLiteral BestLiteral(const std::vector<SBase>& bases, int q)
+{
+    SLiteral best;
+    for (const SBase& b : bases) {
+        const int cost = b.value + 8 * q + 1 + EliasBits(static_cast<unsigned>(q - b.pos));
+        if (cost < best.cost) {
+            best.cost = cost;
+            best.from = &b;
+        }
+    }
+    return best;
+}
+
+// A match state arriving at a position.
+struct SArrival {
+    int offset;
+    int cost;
+    int parent;
+    int length;
+    EBlock kind;
+};
+
+struct SBest {
+    int cost = kInfinity;
+    int parent = -1;
+    int length = 0;
+    int offset = 0;
+    EBlock kind = EBlock::Literal;
+
+    void Offer(int c, int p, int len, int off, EBlock k)
+    {
+        if (c < cost) {
+            cost = c;
+            parent = p;
+            length = len;
+            offset = off;
+            kind = k;
+        }
+    }
+};
+
+class CParse {
+public:
+    CParse(const std::uint8_t* data, int size);
+    int Run(std::vector<CZx0Packer::SBlock>& blocks);
+
+private:
+    int MatchLength(int p, int x) const;
+    /// The bytes at `q` and on matching at `offset` one by one before the
+    /// first two-byte match there; kStopped when the count reaches `enough`
+    /// or the search gives up.
+    int SingleMatches(int q, int offset, int enough);
+    int AddNode(int parent, int length, int offset, EBlock kind)
+    {
+        m_nodes.push_back({parent, length, offset, kind});
+        return static_cast<int>(m_nodes.size()) - 1;
+    }
+    void AddMatches(int p, int runStart);
+    void AddLiteralStates(int q, int literalBest);
+    /// New offsets inside the run of one byte that ends at `end` (or goes
+    /// on), from sources in the same run: every offset there copies to the
+    /// run's end, so they are taken together instead of one source at a time.
+    void AddRunMatches(int q, int runStart);
+    void AddRunArrivals(int end, int runStart);
+
+    static constexpr int kStopped = INT_MAX / 8;
+    static constexpr int kSearchLimit = 256;
+
+    const std::uint8_t* m_data;
+    int m_size;
+    int m_spread;            ///< the widest spread of literal length codes
+    std::vector<int> m_run;  ///< length of the run of equal bytes from each position
+    std::vector<int> m_head;
+    std::vector<int> m_chain;
+    std::vector<SNode> m_nodes;
+    std::vector<SBest> m_match;                   ///< best state ending in a match, per position
+    std::vector<std::vector<SArrival>> m_arrive;  ///< offset match states per position
+    std::vector<std::vector<SBase>> m_bases;      ///< per offset
+    std::vector<int> m_live;                      ///< offsets with bases
+    std::vector<int> m_front;                     ///< per offset: the lowest value of its bases
+    std::vector<int> m_spots;
+    std::vector<int> m_seen;  ///< per offset: arrival index + 1 at this position
+    std::vector<SBase> m_anyBases;
+    std::vector<std::pair<int, int>> m_lits;  ///< literal states at this position: offset, node
+    std::vector<int> m_litCost;
+    std::vector<int> m_bestCost;  ///< the cheapest state per position
+    std::vector<int> m_bestNode;
+    /// Per length code k: the starts of offset-1 copies that reach this
+    /// position with a code of 2k+1 bits, cheapest first (a sliding minimum).
+    std::vector<std::vector<int>> m_window;
+    std::vector<std::size_t> m_windowHead;
+    std::vector<std::pair<int, int>> m_suffix;
+    /// Per offset: the end of the last match found at it, and its arrival
+    /// there.
+    std::vector<int> m_matchEnd;
+    std::vector<int> m_matchArrival;
+    /// Per offset: the one-byte matches counted from m_countFrom up to the
+    /// two-byte match at m_countUntil.
+    std::vector<int> m_countFrom;
+    std::vector<int> m_countUntil;
+    std::vector<int> m_count;
+};
+
+CParse::CParse(const std::uint8_t* data, int size)
+    : m_data(data),
+      m_size(size),
+      m_spread(EliasBits(static_cast<unsigned>(size)) - 1),
+      m_run(static_cast<std::size_t>(size) + 1, 0),
+      m_head(65536, -1),
+      m_chain(static_cast<std::size_t>(size), -1),
+      m_match(static_cast<std::size_t>(size) + 1),
+      m_arrive(static_cast<std::size_t>(size) + 1),
+      m_bases(kMaxOffset + 1),
+      m_front(kMaxOffset + 1, 0),
+      m_seen(kMaxOffset + 1, 0),
+      m_bestCost(static_cast<std::size_t>(size) + 1, kInfinity),
+      m_bestNode(static_cast<std::size_t>(size) + 1, -1),
+      m_window(static_cast<std::size_t>(BitLength(static_cast<unsigned>(size)) + 1)),
+      m_windowHead(m_window.size(), 0),
+      m_matchEnd(kMaxOffset + 1, 0),
+      m_matchArrival(kMaxOffset + 1, 0),
+      m_countFrom(kMaxOffset + 1, 0),
+      m_countUntil(kMaxOffset + 1, 0),
+      m_count(kMaxOffset + 1, 0)
+{
+    for (int i = size - 1; i >= 0; --i)
+        m_run[i] = (i + 1 < size && data[i + 1] == data[i]) ? m_run[i + 1] + 1 : 1;
+}
+
+int CParse::MatchLength(int p, int x) const
+{
+    // Whole runs at a time: two runs of one byte match up to the shorter,
+    // and past it only when both end together.
+    int a = p;
+    int b = x;
+    while (a < m_size && m_data[a] == m_data[b]) {
+        const int ra = m_run[a];
+        const int rb = m_run[b];
+        if (ra != rb)
+            return a - p + std::min(ra, rb);
+        a += ra;
+        b += ra;
+    }
+    return a - p;
+}
+
+int CParse::SingleMatches(int q, int offset, int enough)
+{
+    // The last count of this offset that reached its two-byte match holds
+    // for every later position before it, at most.
+    const std::size_t o = static_cast<std::size_t>(offset);
+    if (q >= m_countFrom[o] && q < m_countUntil[o] && m_count[o] < enough)
+        return m_count[o];
+    int count = 0;
+    const int end = std::min(m_size, q + kSearchLimit);
+    for (int t = q; t < end; ++t) {
+        if (m_data[t] != m_data[t - offset])
+            continue;
+        if (t + 1 < m_size && m_data[t + 1] == m_data[t + 1 - offset]) {
+            m_countFrom[o] = q;
+            m_countUntil[o] = t;
+            m_count[o] = count;
+            return count;
+        }
+        if (++count >= enough)
+            return kStopped;
+    }
+    return end == m_size ? count : kStopped;
+}
+
+void CParse::AddMatches(int p, int runStart)
+{
+    if (p + 1 >= m_size)
+        return;
+    const int fromCost = m_bestCost[static_cast<std::size_t>(p)];
+    const int fromNode = m_bestNode[static_cast<std::size_t>(p)];
+    // Longest match per cost of the offset's code, with an offset that has it.
+    constexpr int kClasses = 8;
+    int longest[kClasses] = {};
+    int offsetOf[kClasses] = {};
+    const unsigned key = static_cast<unsigned>(m_data[p]) << 8 | m_data[p + 1];
+    int x = m_head[key];
+    // The sources in p's own run are AddRunMatches' (offset 1 covers the
+    // lengths they reach).
+    int covered = 1;
+    if (runStart < p && m_data[p + 1] == m_data[p]) {
+        x = m_chain[static_cast<std::size_t>(runStart)];
+        covered = m_run[static_cast<std::size_t>(p)];
+    }
+    for (; x >= 0 && p - x <= kMaxOffset; x = m_chain[static_cast<std::size_t>(x)]) {
+        const int offset = p - x;
+        // Every start inside one match of an offset copies to the same end:
+        // one arrival there, the cheapest of them.
+        const std::size_t o = static_cast<std::size_t>(offset);
+        const bool same = m_matchEnd[o] > p;
+        const int length = same ? m_matchEnd[o] - p : MatchLength(p, x);
+        const int cls = std::min(kClasses - 1, std::max(0, (OffsetBits(offset) - 1) / 2));
+        if (length > longest[cls]) {
+            longest[cls] = length;
+            offsetOf[cls] = offset;
+        }
+        const int cost = fromCost + NewOffsetBits(offset, length);
+        std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(p + length)];
+        if (same) {
+            SArrival& a = arrivals[static_cast<std::size_t>(m_matchArrival[o])];
+            if (cost < a.cost)
+                a = {offset, cost, fromNode, length, EBlock::NewOffset};
+            continue;
+        }
+        m_matchEnd[o] = p + length;
+        m_matchArrival[o] = static_cast<int>(arrivals.size());
+        arrivals.push_back({offset, cost, fromNode, length, EBlock::NewOffset});
+    }
+    // A cheaper class covers the lengths it reaches.
+    for (int cls = 0; cls < kClasses; ++cls) {
+        const int offset = offsetOf[cls];
+        for (int length = covered + 1; length <= longest[cls]; ++length)
+            m_match[static_cast<std::size_t>(p + length)].Offer(fromCost + NewOffsetBits(offset, length), fromNode,
+                                                                length, offset, EBlock::NewOffset);
+        covered = std::max(covered, longest[cls]);
+    }
+}
+
+void CParse::AddRunMatches(int q, int runStart)
+{
+    // Copies at offset 1 from p in [lo, q-2] to q; a code of 2k+1 bits for
+    // q-p-1 in [2^k, 2^(k+1)).
+    const int lo = std::max(runStart + 1, 1);
+    for (std::size_t k = 0; k < m_window.size(); ++k) {
+        std::vector<int>& window = m_window[k];
+        std::size_t& head = m_windowHead[k];
+        const int span = 1 << k;
+        const int enter = q - 1 - span;
+        if (enter >= lo) {
+            const int cost = m_bestCost[static_cast<std::size_t>(enter)];
+            while (window.size() > head && m_bestCost[static_cast<std::size_t>(window.back())] >= cost)
+                window.pop_back();
+            window.push_back(enter);
+        }
+        while (window.size() > head && window[head] < q - 2 * span)
+            ++head;
+        if (window.size() > head) {
+            const int p = window[head];
+            m_match[static_cast<std::size_t>(q)].Offer(
+                m_bestCost[static_cast<std::size_t>(p)] + 9 + 2 * static_cast<int>(k) + 1,
+                m_bestNode[static_cast<std::size_t>(p)], q - p, 1, EBlock::NewOffset);
+        }
+    }
+}
+
+void CParse::AddRunArrivals(int end, int runStart)
+{
+    // Offset o copies from any p in [runStart + o, end - 2] to the end; the
+    // cheapest p per o comes from the minimum over the suffixes.
+    const int length = end - runStart;
+    if (length < 3)
+        return;
+    m_suffix.assign(static_cast<std::size_t>(length), {kInfinity, -1});
+    for (int p = end - 2; p > runStart && p >= 1; --p) {
+        std::pair<int, int> here = {
+            m_bestCost[static_cast<std::size_t>(p)] + EliasBits(static_cast<unsigned>(end - p - 1)), p};
+        const std::pair<int, int>& later = m_suffix[static_cast<std::size_t>(p + 1 - runStart)];
+        if (later.first < here.first)
+            here = later;
+        m_suffix[static_cast<std::size_t>(p - runStart)] = here;
+    }
+    std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(end)];
+    for (int offset = 1; offset <= std::min(length - 2, kMaxOffset); ++offset) {
+        const std::pair<int, int>& from = m_suffix[static_cast<std::size_t>(offset)];
+        if (from.second < 0)
+            continue;
+        arrivals.push_back({offset, from.first + 8 + OffsetBits(offset),
+                            m_bestNode[static_cast<std::size_t>(from.second)], end - from.second, EBlock::NewOffset});
+    }
+}
+
+void CParse::AddLiteralStates(int q, int literalBest)
+{
+    m_lits.clear();
+    m_litCost.clear();
+    // The live offsets whose byte matches here, gathered without branches
+    // (about a third of them match on pictures). An offset's bases, once it
+    // has some, never run out.
+    const std::uint8_t here = m_data[q];
+    m_spots.resize(m_live.size());
+    std::size_t spots = 0;
+    for (const int offset : m_live) {
+        m_spots[spots] = offset;
+        spots += here == m_data[q - offset] ? 1 : 0;
+    }
+    // The lowest value of an offset's bases with the shortest length code
+    // bounds every literal from them from below.
+    const int least = literalBest - 8 * q - 2;
+    for (std::size_t i = 0; i < spots; ++i) {
+        const int offset = m_spots[i];
+        const bool pair = q + 1 < m_size && m_data[q + 1] == m_data[q + 1 - offset];
+        if (pair && m_front[static_cast<std::size_t>(offset)] - least > RepeatSaving(offset))
+            continue;
+        const std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
+        const SLiteral lit = BestLiteral(bases, q);
+        const int excess = lit.cost - literalBest;
+        if (excess > RepeatSaving(offset)) {
+            if (pair)
+                continue;
+            const int needed = SingleRepeatsFor(excess - RepeatSaving(offset));
+            if (needed > 1 && SingleMatches(q, offset, needed) != kStopped)
+                continue;
+        }
+        m_lits.push_back({offset, AddNode(lit.from->node, q - lit.from->pos, offset, EBlock::Literal)});
+        m_litCost.push_back(lit.cost);
+    }
+}
+
+int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
+{
+    const int n = m_size;
+    // The start: a literal without its flag bit, the last offset 1.
+    const int start = AddNode(-1, 0, 1, EBlock::Repeat);
+    m_match[0].Offer(-1, -1, 0, 1, EBlock::Repeat);
+    int bestNode = start;
+    int bestCost = 0;
+    int runStart = 0;  // of the run of one byte that q-1 is in
+    for (int q = 0; q <= n; ++q) {
+        if (q >= 2) {
+            if (m_data[q - 1] != m_data[q - 2]) {
+                runStart = q - 1;
+                for (std::size_t k = 0; k < m_window.size(); ++k) {
+                    m_window[k].clear();
+                    m_windowHead[k] = 0;
+                }
+            }
+            AddRunMatches(q, runStart);
+            if (q == n || m_data[q] != m_data[q - 1])
+                AddRunArrivals(q, runStart);
+        }
+        // The states ending in a match here.
+        const SBest& m = m_match[static_cast<std::size_t>(q)];
+        int matchNode = -1;
+        if (q == 0)
+            matchNode = start;
+        else if (m.cost < kInfinity)
+            matchNode = AddNode(m.parent, m.length, m.offset, m.kind);
+        // The cheapest literal ending here; the cheapest state of both kinds.
+        const SLiteral anyLit = BestLiteral(m_anyBases, q);
+        const int literalBest = anyLit.cost;
+        if (anyLit.from != nullptr && literalBest <= m.cost) {
+            bestCost = literalBest;
+            bestNode = AddNode(anyLit.from->node, q - anyLit.from->pos, 0, EBlock::Literal);
+        } else {
+            bestCost = m.cost;
+            bestNode = matchNode;
+        }
+        m_bestCost[static_cast<std::size_t>(q)] = bestCost;
+        m_bestNode[static_cast<std::size_t>(q)] = bestNode;
+        if (q == n)
+            break;
+        // Literal states that may repeat their offset here.
+        if (q > 0)
+            AddLiteralStates(q, literalBest);
+        // Match states from here on literals.
+        if (matchNode >= 0)
+            AddBase(m_anyBases, {q, m.cost - 8 * q, matchNode}, m_spread);
+        if (q == 0) {
+            m_bases[1].push_back({0, -1, start});
+            m_front[1] = -1;
+            m_live.push_back(1);
+        }
+        std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(q)];
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            const SArrival& a = arrivals[i];
+            int& seen = m_seen[static_cast<std::size_t>(a.offset)];
+            if (seen > 0 && arrivals[static_cast<std::size_t>(seen - 1)].cost <= a.cost)
+                continue;
+            seen = static_cast<int>(i) + 1;
+        }
+        for (std::size_t i = 0; i < arrivals.size(); ++i) {
+            const SArrival& a = arrivals[i];
+            int& seen = m_seen[static_cast<std::size_t>(a.offset)];
+            if (seen != static_cast<int>(i) + 1)
+                continue;
+            seen = 0;
+            std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(a.offset)];
+            if (bases.empty())
+                m_live.push_back(a.offset);
+            AddBase(bases, {q, a.cost - 8 * q, AddNode(a.parent, a.length, a.offset, a.kind)}, m_spread);
+            m_front[static_cast<std::size_t>(a.offset)] = bases.front().value;
+        }
+        std::vector<SArrival>().swap(arrivals);
+        // Repeats from the literal states.
+        for (std::size_t i = 0; i < m_lits.size(); ++i) {
+            const int offset = m_lits[i].first;
+            const int node = m_lits[i].second;
+            const int cost = m_litCost[i];
+            const int length = MatchLength(q, q - offset);
+            for (int l = 1; l <= length; ++l)
+                m_match[static_cast<std::size_t>(q + l)].Offer(cost + RepeatBits(l), node, l, offset, EBlock::Repeat);
+            m_arrive[static_cast<std::size_t>(q + length)].push_back(
+                {offset, cost + RepeatBits(length), node, length, EBlock::Repeat});
+        }
+        // New offsets from the cheapest state (the first block is a literal).
+        if (q > 0)
+            AddMatches(q, m_data[q] == m_data[q - 1] ? runStart : q);
+        if (q + 1 < n) {
+            const unsigned key = static_cast<unsigned>(m_data[q]) << 8 | m_data[q + 1];
+            m_chain[static_cast<std::size_t>(q)] = m_head[key];
+            m_head[key] = q;
+        }
+    }
+    // The blocks from the end back.
+    blocks.clear();
+    for (int node = bestNode; node != start; node = m_nodes[static_cast<std::size_t>(node)].parent) {
+        const SNode& s = m_nodes[static_cast<std::size_t>(node)];
+        blocks.push_back({s.kind, s.length, s.offset});
+    }
+    std::reverse(blocks.begin(), blocks.end());
+    return bestCost + kEndBits;
+}
+
+}  // namespace
+
+std::size_t CZx0Packer::Parse(const std::uint8_t* data, std::size_t size, std::vector<SBlock>& blocks)
+{
+    if (size == 0)
+        throw std::invalid_argument("a ZX0 stream needs at least one byte");
+    if (size > static_cast<std::size_t>(INT_MAX / 16))
+        throw std::length_error("too many bytes for one ZX0 stream");
+    CParse parse(data, static_cast<int>(size));
+    return static_cast<std::size_t>(parse.Run(blocks));
+}
+
+namespace {
+
+// Bits most significant first into bytes taken from the stream when the
+// last one is full; whole bytes go to the stream in between.
+class CBitSink {
+public:
+    explicit CBitSink(std::vector<std::uint8_t>& out) : m_out(out) {}
+
+    void Bit(bool bit)
+    {
+        if (m_mask == 0) {
+            m_mask = 0x80;
+            m_at = m_out.size();
+            m_out.push_back(0);
+        }
+        if (bit)
+            m_out[m_at] = static_cast<std::uint8_t>(m_out[m_at] | m_mask);
+        m_mask >>= 1;
+    }
+    void Byte(std::uint8_t byte) { m_out.push_back(byte); }
+
+private:
+    std::vector<std::uint8_t>& m_out;
+    std::size_t m_at = 0;
+    unsigned m_mask = 0;
+};
+
+// The interlaced Elias code of `value` as bits: a marker before each value
+// bit below the leading 1, a closing marker at the end. `backwards` swaps
+// the markers, `invert` the value bits.
+void EliasCode(unsigned value, bool backwards, bool invert, std::vector<bool>& bits)
+{
+    bits.clear();
+    for (int bit = BitLength(value) - 2; bit >= 0; --bit) {
+        bits.push_back(backwards);
+        bits.push_back((((value >> bit) & 1U) != 0) != invert);
+    }
+    bits.push_back(!backwards);
+}
+
+}  // namespace
+
+void CZx0Packer::Write(const std::uint8_t* data, const std::vector<SBlock>& blocks,
+                       std::vector<std::uint8_t>& out) const
+{
+    const bool backwards = m_format == EZx0Format::Backwards;
+    const bool invert = m_format == EZx0Format::Current;
+    CBitSink sink(out);
+    std::vector<bool> bits;
+    auto elias = [&](unsigned value, bool inverted) {
+        EliasCode(value, backwards, inverted, bits);
+        for (bool b : bits)
+            sink.Bit(b);
+    };
+    std::size_t at = 0;
+    bool first = true;
+    for (const SBlock& block : blocks) {
+        switch (block.kind) {
+        case EBlock::Literal:
+            if (!first)
+                sink.Bit(false);
+            elias(static_cast<unsigned>(block.length), false);
+            for (int i = 0; i < block.length; ++i)
+                sink.Byte(data[at + static_cast<std::size_t>(i)]);
+            break;
+        case EBlock::Repeat:
+            sink.Bit(false);
+            elias(static_cast<unsigned>(block.length), false);
+            break;
+        case EBlock::NewOffset: {
+            sink.Bit(true);
+            const unsigned low = static_cast<unsigned>(block.offset - 1) % 128;
+            elias(static_cast<unsigned>(block.offset - 1) / 128 + 1, invert);
+            // The offset's low byte carries the first bit of the length code.
+            EliasCode(static_cast<unsigned>(block.length - 1), backwards, false, bits);
+            const unsigned lsb = backwards ? low : 127 - low;
+            sink.Byte(static_cast<std::uint8_t>(lsb << 1 | (bits[0] ? 1U : 0U)));
+            for (std::size_t i = 1; i < bits.size(); ++i)
+                sink.Bit(bits[i]);
+            break;
+        }
+        }
+        first = false;
+        at += static_cast<std::size_t>(block.length);
+    }
+    sink.Bit(true);
+    elias(256, invert);
+}
+
+void CZx0Packer::Pack(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out)
+{
+    const std::uint8_t* input = data;
+    if (m_format == EZx0Format::Backwards) {
+        m_reversed.assign(data, data + size);
+        std::reverse(m_reversed.begin(), m_reversed.end());
+        input = m_reversed.data();
+    }
+    m_bits = Parse(input, size, m_blocks);
+    const std::size_t start = out.size();
+    Write(input, m_blocks, out);
+    if (m_format == EZx0Format::Backwards)
+        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+}

@@ -1,0 +1,289 @@
+#include "pack/Zx0Packer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/Zx0Decoder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using EBlock = CZx0Packer::EBlock;
+
+const EZx0Format kFormats[] = {EZx0Format::Current, EZx0Format::Classic, EZx0Format::Backwards};
+
+Bytes Pack(const Bytes& data, EZx0Format format)
+{
+    Bytes out;
+    CZx0Packer(format).Pack(data.data(), data.size(), out);
+    return out;
+}
+
+Bytes FromText(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+int Elias(unsigned v)
+{
+    int bits = 0;
+    while (v > 1) {
+        bits += 2;
+        v >>= 1;
+    }
+    return bits + 1;
+}
+
+// The shortest stream in bits over every state (position, last offset,
+// literal or match last) and every block: the plain search the packer's
+// parse must equal. Small inputs only.
+std::size_t ShortestBits(const Bytes& d)
+{
+    const int n = static_cast<int>(d.size());
+    const int inf = INT_MAX / 4;
+    // [position][offset]: ending in a literal, ending in a match (or the start).
+    std::vector<std::vector<int>> lit(n + 1, std::vector<int>(n + 2, inf));
+    std::vector<std::vector<int>> match(n + 1, std::vector<int>(n + 2, inf));
+    match[0][1] = -1;  // the first literal has no flag bit
+    auto relax = [](int& to, int cost) { to = std::min(to, cost); };
+    for (int p = 0; p <= n; ++p) {
+        int best = inf;
+        for (int o = 1; o <= n + 1; ++o)
+            best = std::min({best, lit[p][o], match[p][o]});
+        if (p == n)
+            return static_cast<std::size_t>(best + 18);
+        for (int o = 1; o <= n + 1; ++o) {
+            if (match[p][o] < inf)
+                for (int l = 1; p + l <= n; ++l)
+                    relax(lit[p + l][o], match[p][o] + 1 + Elias(l) + 8 * l);
+            if (lit[p][o] < inf && o <= p)
+                for (int l = 1; p + l <= n && d[p + l - 1] == d[p + l - 1 - o]; ++l)
+                    relax(match[p + l][o], lit[p][o] + 1 + Elias(l));
+        }
+        if (p > 0)
+            for (int o = 1; o <= p; ++o)
+                for (int l = 1; p + l <= n && d[p + l - 1] == d[p + l - 1 - o]; ++l)
+                    if (l >= 2)
+                        relax(match[p + l][o], best + 8 + Elias((o - 1) / 128 + 1) + Elias(l - 1));
+    }
+    return 0;
+}
+
+void ExpectOptimalRoundTrip(const Bytes& data, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    std::vector<CZx0Packer::SBlock> blocks;
+    CZx0Packer packer(EZx0Format::Current);
+    const std::size_t bits = packer.Parse(data.data(), data.size(), blocks);
+    EXPECT_EQ(ShortestBits(data), bits);
+    for (EZx0Format format : kFormats) {
+        CZx0Packer p(format);
+        Bytes stream;
+        p.Pack(data.data(), data.size(), stream);
+        EXPECT_EQ((p.Bits() + 7) / 8, stream.size());
+        EXPECT_EQ(data, CZx0Decoder(format).Decode(stream));
+    }
+}
+
+Bytes Random(std::mt19937& rng, int size, int symbols)
+{
+    Bytes d(static_cast<std::size_t>(size));
+    for (auto& b : d)
+        b = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(symbols));
+    return d;
+}
+
+TEST(Zx0Packer, EliasCodesReadBackAsHandWorked)
+{
+    // Interlaced: a 0 before each value bit below the leading 1, a 1 at the end.
+    struct SCase {
+        unsigned value;
+        Bytes bits;
+    };
+    const SCase cases[] = {
+        {1, {0x80}},                // 1
+        {2, {0x20}},                // 0 0 1
+        {3, {0x60}},                // 0 1 1
+        {255, {0x55, 0x56}},        // (0 1) x7, 1
+        {256, {0x00, 0x00, 0x80}},  // (0 0) x8, 1
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.value, CZx0Decoder::ReadElias(c.bits, false, false));
+        Bytes swapped(c.bits);
+        for (auto& b : swapped)
+            b = static_cast<std::uint8_t>(~b);
+        EXPECT_EQ(c.value, CZx0Decoder::ReadElias(swapped, true, true));
+    }
+}
+
+TEST(Zx0Packer, LiteralStreamsAndTheEndMarkerAsHandWorked)
+{
+    // One literal: Elias(length), the bytes, then the end: 1, Elias(256)
+    // (its value bits inverted in the current format).
+    struct SCase {
+        const char* name;
+        Bytes data;
+        EZx0Format format;
+        Bytes stream;
+    };
+    Bytes all255(255);
+    Bytes all256(256);
+    for (int i = 0; i < 256; ++i) {
+        all256[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        if (i < 255)
+            all255[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    }
+    Bytes stream255 = {0x55, 0x57};
+    stream255.insert(stream255.end(), all255.begin(), all255.end());
+    stream255.insert(stream255.end(), {0x00, 0x00, 0x80});
+    Bytes stream256 = {0x00, 0x00, 0xC0};
+    stream256.insert(stream256.end(), all256.begin(), all256.end());
+    stream256.insert(stream256.end(), {0x00, 0x20});
+    const SCase cases[] = {
+        {"A current", FromText("A"), EZx0Format::Current, {0xD5, 0x41, 0x55, 0x60}},
+        {"A classic", FromText("A"), EZx0Format::Classic, {0xC0, 0x41, 0x00, 0x20}},
+        {"A backwards", FromText("A"), EZx0Format::Backwards, {0x80, 0xAA, 0x41, 0x6A}},
+        {"AB classic", FromText("AB"), EZx0Format::Classic, {0x30, 0x41, 0x42, 0x00, 0x08}},
+        {"ABC classic", FromText("ABC"), EZx0Format::Classic, {0x70, 0x41, 0x42, 0x43, 0x00, 0x08}},
+        {"255 bytes classic", all255, EZx0Format::Classic, stream255},
+        {"256 bytes classic", all256, EZx0Format::Classic, stream256},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.stream, Pack(c.data, c.format));
+        EXPECT_EQ(c.data, CZx0Decoder(c.format).Decode(c.stream));
+    }
+}
+
+TEST(Zx0Packer, ARepeatAfterALiteralInEachFormAsHandWorked)
+{
+    // "AAAA": literal "A", then a repeat of 3 at the starting offset 1.
+    const Bytes data = FromText("AAAA");
+    // 1 | A | 0 011 | 1 (0 0)x8 1
+    EXPECT_EQ((Bytes{0x9C, 0x41, 0x00, 0x02}), Pack(data, EZx0Format::Classic));
+    // the end's value bits inverted: (0 1)x8
+    EXPECT_EQ((Bytes{0x9D, 0x41, 0x55, 0x56}), Pack(data, EZx0Format::Current));
+    // markers swapped: 0 | A | 0 110 | 1 (1 0)x8 0, then the stream reversed
+    EXPECT_EQ((Bytes{0xA8, 0xAA, 0x41, 0x36}), Pack(data, EZx0Format::Backwards));
+}
+
+TEST(Zx0Packer, NewOffsetBlocksAsHandWorked)
+{
+    // A literal of `offset` bytes, then a copy of 2 from that offset: where the
+    // offset's low byte lands and what it and the high part's code hold.
+    struct SCase {
+        int offset;
+        EZx0Format format;
+        std::size_t lsbAt;
+        std::uint8_t lsb;
+        std::size_t highAt;
+        std::uint8_t high;  ///< the byte holding the start of the high part's code
+    };
+    const SCase cases[] = {
+        // 1 | X | 1 1 ... : low byte (127-0)<<1 | the length code's lone 1
+        {1, EZx0Format::Classic, 2, 0xFF, 0, 0xF0},
+        {1, EZx0Format::Current, 2, 0xFF, 0, 0xF5},
+        // 128: high part Elias(1); low 127 gives (127-127)<<1 | 1
+        {128, EZx0Format::Classic, 131, 0x01, 130, 0xC0},
+        {128, EZx0Format::Current, 131, 0x01, 130, 0xD5},
+        // 129: high part Elias(2) = 0 0 1, inverted 0 1 1; low 0
+        {129, EZx0Format::Classic, 132, 0xFF, 131, 0x30},
+        {129, EZx0Format::Current, 132, 0xFF, 131, 0x75},
+        // backwards: no inversion, low byte (offset-1) mod 128 << 1
+        {129, EZx0Format::Backwards, 132, 0x00, 131, 0x9A},
+        // 32640: high part Elias(255), its first two bits in the literal's
+        // last bit byte; low 127
+        {32640, EZx0Format::Classic, 32646, 0x01, 32644, 0x55},
+        {32640, EZx0Format::Current, 32646, 0x01, 32644, 0x00},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + (c.format == EZx0Format::Current ? " current" : " other"));
+        Bytes data(static_cast<std::size_t>(c.offset) + 2);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+        data[data.size() - 2] = data[0];
+        data[data.size() - 1] = data[1];
+        const std::vector<CZx0Packer::SBlock> blocks = {{EBlock::Literal, c.offset, 0},
+                                                        {EBlock::NewOffset, 2, c.offset}};
+        Bytes stream;
+        CZx0Packer(c.format).Write(data.data(), blocks, stream);
+        ASSERT_GT(stream.size(), c.lsbAt);
+        EXPECT_EQ(c.lsb, stream[c.lsbAt]);
+        EXPECT_EQ(c.high, stream[c.highAt]);
+        if (c.format == EZx0Format::Backwards) {
+            std::reverse(stream.begin(), stream.end());
+            std::reverse(data.begin(), data.end());
+        }
+        EXPECT_EQ(data, CZx0Decoder(c.format).Decode(stream));
+    }
+}
+
+TEST(Zx0Packer, AnEmptyInputHasNoStream)
+{
+    Bytes out;
+    EXPECT_THROW(CZx0Packer(EZx0Format::Current).Pack(nullptr, 0, out), std::invalid_argument);
+}
+
+TEST(Zx0Packer, EqualsThePlainSearchOnSmallInputs)
+{
+    std::mt19937 rng(16);
+    for (int round = 0; round < 300; ++round) {
+        const int size = 1 + static_cast<int>(rng() % 40);
+        const int symbols = 1 + static_cast<int>(rng() % 4);
+        ExpectOptimalRoundTrip(Random(rng, size, symbols), "random " + std::to_string(round));
+    }
+    const char* structured[] = {"A",
+                                "AB",
+                                "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+                                "ABABABABABABABABABAB",
+                                "ABCABCXABCABCYABCABC",
+                                "AABAABAAABAAAABAAAAAB",
+                                "ABCDBCDECDEFDEFG",
+                                "XAXBXCXDXEXFXGXHXIXJ",
+                                "AAAAAAABBBBBBBAAAAAAABBBBBBB"};
+    for (const char* s : structured)
+        ExpectOptimalRoundTrip(FromText(s), s);
+}
+
+TEST(Zx0Packer, KeepsAnOldOffsetThatPaysThroughOneByteRepeats)
+{
+    // A two-byte match at offset 2; then 20 bytes that offset 10 copies
+    // cheaply, where the path that keeps offset 2 (by a literal) falls some
+    // 60 bits behind the cheapest state; then 100 triples y z y that only a
+    // one-byte repeat at offset 2 shortens, 2 bits a triple. The shortest
+    // stream is the one that kept offset 2 all along.
+    Bytes d = {0xF0, 0xF1, 0xF0, 0xF1};
+    for (int i = 0; i < 20; ++i)
+        d.push_back(static_cast<std::uint8_t>(0xE0 + i % 10));
+    for (int i = 0; i < 100; ++i)
+        d.insert(d.end(),
+                 {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(i)});
+    ExpectOptimalRoundTrip(d, "one-byte repeats");
+}
+
+TEST(Zx0Packer, RoundTripsOnRandomBytesAndLongRunsInEveryForm)
+{
+    std::mt19937 rng(7);
+    std::vector<Bytes> inputs;
+    inputs.push_back(Random(rng, 5000, 256));
+    inputs.push_back(Random(rng, 3000, 3));
+    inputs.push_back(Bytes(70000, 0));
+    Bytes runs;
+    for (int i = 0; i < 60; ++i)
+        runs.insert(runs.end(), rng() % 700 + 1, static_cast<std::uint8_t>(rng() % 3 == 0 ? 0xFF : rng()));
+    inputs.push_back(runs);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        for (EZx0Format format : kFormats) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(inputs[i], CZx0Decoder(format).Decode(Pack(inputs[i], format)));
+        }
+}
+
+}  // namespace
