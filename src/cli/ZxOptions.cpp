@@ -558,8 +558,9 @@ int CZxOptions::CheckCombinations(std::string& reason) const
             return reject(index, "the preview needs a file of its own");
     }
     if (m_mapIndex != 0) {
-        if (const int index = clashIndex(m_mapFile, m_mapIndex, {{&m_previewFile, m_previewIndex}}))
-            return reject(index, "the map needs a file of its own");
+        // The map is named itself, wherever the file it clashes with stands.
+        if (clashIndex(m_mapFile, m_mapIndex, {{&m_previewFile, m_previewIndex}}) != 0)
+            return reject(m_mapIndex, "the map needs a file of its own");
     }
     if (m_headerIndex != 0) {
         if (const int index =
