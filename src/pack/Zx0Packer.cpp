@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 
 // The parse is a shortest path over states (position, last offset, whether
@@ -40,6 +41,48 @@ int BitLength(unsigned v)
     for (; v != 0; v >>= 1)
         ++bits;
     return bits;
+#endif
+}
+
+// Eight bytes at a time: byte i of a word is the byte at address + i.
+std::uint64_t Load(const std::uint8_t* at)
+{
+    std::uint64_t v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&v, at, sizeof v);
+#else
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | at[i];
+#endif
+    return v;
+}
+
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+
+/// 0x80 in each byte where `a` and `b` hold the same byte, 0 elsewhere
+/// (exact: no carry crosses a byte).
+std::uint64_t EqualBytes(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t x = a ^ b;
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+/// The bytes of `v` that are 0x80 (every other byte is 0).
+int CountMarks(std::uint64_t v)
+{
+    return static_cast<int>(((v >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
+/// The index of the lowest byte of `v` that is not 0 (v is not 0).
+int LowestByte(std::uint64_t v)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v) / 8;
+#else
+    int byte = 0;
+    for (; (v & 0xFF) == 0; v >>= 8)
+        ++byte;
+    return byte;
 #endif
 }
 
@@ -83,6 +126,21 @@ int SingleRepeatsFor(int bits)
     return k;
 }
 
+/// SingleRepeatsFor, looked up for the usual small arguments.
+class CSingleRepeats {
+public:
+    CSingleRepeats()
+    {
+        for (int bits = 0; bits < kTable; ++bits)
+            m_table[bits] = SingleRepeatsFor(bits);
+    }
+    int Get(int bits) const { return bits < kTable ? m_table[bits] : SingleRepeatsFor(bits); }
+
+private:
+    static constexpr int kTable = 1024;
+    int m_table[kTable];
+};
+
 using EBlock = CZx0Packer::EBlock;
 
 // One parse step: the last block of a path and the step before it.
@@ -95,22 +153,34 @@ struct SNode {
 
 // A state ending in a match, from which a literal may start: its position and
 // cost - 8 * position, so that a literal to q costs value + 8q + 1 + Elias(q-pos).
+// Most starts are beaten before a literal leaves them: a start keeps its last
+// block and makes its node only when one does (node -1 until then).
 struct SBase {
     int pos;
     int value;
-    int node;
+    mutable int node;
+    int parent = -1;
+    int length = 0;
+    int offset = 0;
+    EBlock kind = EBlock::Literal;
 };
 
 // The literal starts worth keeping: a later start with no higher value wins
 // everywhere; an earlier one wins everywhere when its value is lower by the
 // widest spread of literal length codes.
+// Drops the starts a new one of `value` beats and says whether it is kept
+// (so that its node is made only then).
+bool MakeRoom(std::vector<SBase>& bases, int value, int spread)
+{
+    while (!bases.empty() && bases.back().value >= value)
+        bases.pop_back();
+    return bases.empty() || bases.front().value + spread > value;
+}
+
 void AddBase(std::vector<SBase>& bases, const SBase& base, int spread)
 {
-    while (!bases.empty() && bases.back().value >= base.value)
-        bases.pop_back();
-    if (!bases.empty() && bases.front().value + spread <= base.value)
-        return;
-    bases.push_back(base);
+    if (MakeRoom(bases, base.value, spread))
+        bases.push_back(base);
 }
 
 struct SLiteral {
@@ -177,6 +247,17 @@ private:
         return static_cast<int>(m_nodes.size()) - 1;
     }
     void AddMatches(int p, int runStart);
+    int NodeOf(const SBase& base)
+    {
+        if (base.node < 0)
+            base.node = AddNode(base.parent, base.length, base.offset, base.kind);
+        return base.node;
+    }
+    void MarkLive(int offset)
+    {
+        m_liveFlag[static_cast<std::size_t>(offset)] = 0x80;
+        m_liveEnd = std::max(m_liveEnd, offset);
+    }
     void AddLiteralStates(int q, int literalBest);
     /// New offsets inside the run of one byte that ends at `end` (or goes
     /// on), from sources in the same run: every offset there copies to the
@@ -185,6 +266,7 @@ private:
     void AddRunArrivals(int end, int runStart);
 
     static constexpr int kStopped = INT_MAX / 8;
+    const CSingleRepeats m_singleRepeatsFor;
     static constexpr int kSearchLimit = 256;
 
     const std::uint8_t* m_data;
@@ -197,7 +279,6 @@ private:
     std::vector<SBest> m_match;                   ///< best state ending in a match, per position
     std::vector<std::vector<SArrival>> m_arrive;  ///< offset match states per position
     std::vector<std::vector<SBase>> m_bases;      ///< per offset
-    std::vector<int> m_live;                      ///< offsets with bases
     std::vector<int> m_front;                     ///< per offset: the lowest value of its bases
     std::vector<int> m_spots;
     std::vector<int> m_seen;  ///< per offset: arrival index + 1 at this position
@@ -220,6 +301,12 @@ private:
     std::vector<int> m_countFrom;
     std::vector<int> m_countUntil;
     std::vector<int> m_count;
+    /// Per offset (and 8 more): 0x80 where it has bases, else 0; and one
+    /// past the highest such offset.
+    std::vector<std::uint8_t> m_liveFlag;
+    int m_liveEnd = 0;
+    /// The data backwards, with 8 bytes to spare either side.
+    std::vector<std::uint8_t> m_reversedData;
 };
 
 CParse::CParse(const std::uint8_t* data, int size)
@@ -242,8 +329,11 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_matchArrival(kMaxOffset + 1, 0),
       m_countFrom(kMaxOffset + 1, 0),
       m_countUntil(kMaxOffset + 1, 0),
-      m_count(kMaxOffset + 1, 0)
+      m_count(kMaxOffset + 1, 0),
+      m_liveFlag(kMaxOffset + 9, 0),
+      m_reversedData(static_cast<std::size_t>(size) + 16, 0)
 {
+    std::reverse_copy(data, data + size, m_reversedData.begin() + 8);
     for (int i = size - 1; i >= 0; --i)
         m_run[i] = (i + 1 < size && data[i + 1] == data[i]) ? m_run[i + 1] + 1 : 1;
 }
@@ -274,7 +364,27 @@ int CParse::SingleMatches(int q, int offset, int enough)
         return m_count[o];
     int count = 0;
     const int end = std::min(m_size, q + kSearchLimit);
-    for (int t = q; t < end; ++t) {
+    int t = q;
+    // Eight positions a time: the matches there and, one byte on, whether
+    // the next one matches too (a two-byte match); the tail one by one.
+    for (; t + 8 <= end && t + 9 <= m_size; t += 8) {
+        const std::uint64_t one = EqualBytes(Load(m_data + t), Load(m_data + t - offset));
+        const std::uint64_t pairs = one & EqualBytes(Load(m_data + t + 1), Load(m_data + t + 1 - offset));
+        if (pairs == 0) {
+            count += CountMarks(one);
+            if (count >= enough)
+                return kStopped;
+            continue;
+        }
+        count += CountMarks(one & ((pairs & (~pairs + 1)) - 1));
+        if (count >= enough)
+            return kStopped;
+        m_countFrom[o] = q;
+        m_countUntil[o] = t + LowestByte(pairs);
+        m_count[o] = count;
+        return count;
+    }
+    for (; t < end; ++t) {
         if (m_data[t] != m_data[t - offset])
             continue;
         if (t + 1 < m_size && m_data[t + 1] == m_data[t + 1 - offset]) {
@@ -399,35 +509,52 @@ void CParse::AddLiteralStates(int q, int literalBest)
 {
     m_lits.clear();
     m_litCost.clear();
-    // The live offsets whose byte matches here, gathered without branches
-    // (about a third of them match on pictures). An offset's bases, once it
-    // has some, never run out.
+    // The live offsets whose byte matches here, eight offsets a time: the
+    // bytes q - offset for ascending offsets lie ascending in the reversed
+    // data, and each live offset has a flag byte of 0x80. An offset's bases,
+    // once it has some, never run out.
     const std::uint8_t here = m_data[q];
-    m_spots.resize(m_live.size());
-    std::size_t spots = 0;
-    for (const int offset : m_live) {
-        m_spots[spots] = offset;
-        spots += here == m_data[q - offset] ? 1 : 0;
+    const std::uint64_t broadcast = 0x0101010101010101ULL * here;
+    const int last = std::min(q, m_liveEnd);
+    const std::uint8_t* reversed = m_reversedData.data() + 8 + (m_size - 1 - q);
+    m_spots.clear();
+    for (int base = 1; base <= last; base += 8) {
+        std::uint64_t hits =
+            EqualBytes(Load(reversed + base), broadcast) & Load(m_liveFlag.data() + static_cast<std::size_t>(base));
+        for (; hits != 0; hits &= hits - 1) {
+            const int offset = base + LowestByte(hits);
+            if (offset <= last)
+                m_spots.push_back(offset);
+        }
     }
+    const std::size_t spots = m_spots.size();
     // The lowest value of an offset's bases with the shortest length code
     // bounds every literal from them from below.
     const int least = literalBest - 8 * q - 2;
     for (std::size_t i = 0; i < spots; ++i) {
         const int offset = m_spots[i];
         const bool pair = q + 1 < m_size && m_data[q + 1] == m_data[q + 1 - offset];
-        if (pair && m_front[static_cast<std::size_t>(offset)] - least > RepeatSaving(offset))
-            continue;
+        const int above = m_front[static_cast<std::size_t>(offset)] - least - RepeatSaving(offset);
+        if (above > 0) {
+            if (pair)
+                continue;
+            // The same test as below on the bound: fewer one-byte matches
+            // than the bound needs are fewer than the excess needs.
+            const int fewest = m_singleRepeatsFor.Get(above);
+            if (fewest > 1 && SingleMatches(q, offset, fewest) != kStopped)
+                continue;
+        }
         const std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
         const SLiteral lit = BestLiteral(bases, q);
         const int excess = lit.cost - literalBest;
         if (excess > RepeatSaving(offset)) {
             if (pair)
                 continue;
-            const int needed = SingleRepeatsFor(excess - RepeatSaving(offset));
+            const int needed = m_singleRepeatsFor.Get(excess - RepeatSaving(offset));
             if (needed > 1 && SingleMatches(q, offset, needed) != kStopped)
                 continue;
         }
-        m_lits.push_back({offset, AddNode(lit.from->node, q - lit.from->pos, offset, EBlock::Literal)});
+        m_lits.push_back({offset, AddNode(NodeOf(*lit.from), q - lit.from->pos, offset, EBlock::Literal)});
         m_litCost.push_back(lit.cost);
     }
 }
@@ -484,7 +611,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
         if (q == 0) {
             m_bases[1].push_back({0, -1, start});
             m_front[1] = -1;
-            m_live.push_back(1);
+            MarkLive(1);
         }
         std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(q)];
         for (std::size_t i = 0; i < arrivals.size(); ++i) {
@@ -502,8 +629,9 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             seen = 0;
             std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(a.offset)];
             if (bases.empty())
-                m_live.push_back(a.offset);
-            AddBase(bases, {q, a.cost - 8 * q, AddNode(a.parent, a.length, a.offset, a.kind)}, m_spread);
+                MarkLive(a.offset);
+            if (MakeRoom(bases, a.cost - 8 * q, m_spread))
+                bases.push_back({q, a.cost - 8 * q, -1, a.parent, a.length, a.offset, a.kind});
             m_front[static_cast<std::size_t>(a.offset)] = bases.front().value;
         }
         std::vector<SArrival>().swap(arrivals);
