@@ -209,6 +209,7 @@ struct SArrival {
     int parent;
     int length;
     EBlock kind;
+    int next = -1;  ///< the next arrival at the same position
 };
 
 struct SBest {
@@ -247,6 +248,21 @@ private:
         return static_cast<int>(m_nodes.size()) - 1;
     }
     void AddMatches(int p, int runStart);
+    int AddArrival(int pos, const SArrival& arrival)
+    {
+        int at = m_free;
+        if (at >= 0) {
+            m_free = m_pool[static_cast<std::size_t>(at)].next;
+            m_pool[static_cast<std::size_t>(at)] = arrival;
+        } else {
+            at = static_cast<int>(m_pool.size());
+            m_pool.push_back(arrival);
+        }
+        int& head = m_arrive[static_cast<std::size_t>(pos)];
+        m_pool[static_cast<std::size_t>(at)].next = head;
+        head = at;
+        return at;
+    }
     int NodeOf(const SBase& base)
     {
         if (base.node < 0)
@@ -276,10 +292,14 @@ private:
     std::vector<int> m_head;
     std::vector<int> m_chain;
     std::vector<SNode> m_nodes;
-    std::vector<SBest> m_match;                   ///< best state ending in a match, per position
-    std::vector<std::vector<SArrival>> m_arrive;  ///< offset match states per position
-    std::vector<std::vector<SBase>> m_bases;      ///< per offset
-    std::vector<int> m_front;                     ///< per offset: the lowest value of its bases
+    std::vector<SBest> m_match;  ///< best state ending in a match, per position
+    /// Offset match states: per position the first of a list in one pool,
+    /// whose spent entries are reused.
+    std::vector<int> m_arrive;
+    std::vector<SArrival> m_pool;
+    int m_free = -1;
+    std::vector<std::vector<SBase>> m_bases;  ///< per offset
+    std::vector<int> m_front;                 ///< per offset: the lowest value of its bases
     std::vector<int> m_spots;
     std::vector<int> m_seen;  ///< per offset: arrival index + 1 at this position
     std::vector<SBase> m_anyBases;
@@ -317,7 +337,7 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_head(65536, -1),
       m_chain(static_cast<std::size_t>(size), -1),
       m_match(static_cast<std::size_t>(size) + 1),
-      m_arrive(static_cast<std::size_t>(size) + 1),
+      m_arrive(static_cast<std::size_t>(size) + 1, -1),
       m_bases(kMaxOffset + 1),
       m_front(kMaxOffset + 1, 0),
       m_seen(kMaxOffset + 1, 0),
@@ -431,16 +451,18 @@ void CParse::AddMatches(int p, int runStart)
             offsetOf[cls] = offset;
         }
         const int cost = fromCost + NewOffsetBits(offset, length);
-        std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(p + length)];
         if (same) {
-            SArrival& a = arrivals[static_cast<std::size_t>(m_matchArrival[o])];
-            if (cost < a.cost)
-                a = {offset, cost, fromNode, length, EBlock::NewOffset};
+            SArrival& a = m_pool[static_cast<std::size_t>(m_matchArrival[o])];
+            if (cost < a.cost) {
+                a.cost = cost;
+                a.parent = fromNode;
+                a.length = length;
+                a.kind = EBlock::NewOffset;
+            }
             continue;
         }
         m_matchEnd[o] = p + length;
-        m_matchArrival[o] = static_cast<int>(arrivals.size());
-        arrivals.push_back({offset, cost, fromNode, length, EBlock::NewOffset});
+        m_matchArrival[o] = AddArrival(p + length, {offset, cost, fromNode, length, EBlock::NewOffset});
     }
     // A cheaper class covers the lengths it reaches.
     for (int cls = 0; cls < kClasses; ++cls) {
@@ -495,13 +517,12 @@ void CParse::AddRunArrivals(int end, int runStart)
             here = later;
         m_suffix[static_cast<std::size_t>(p - runStart)] = here;
     }
-    std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(end)];
     for (int offset = 1; offset <= std::min(length - 2, kMaxOffset); ++offset) {
         const std::pair<int, int>& from = m_suffix[static_cast<std::size_t>(offset)];
         if (from.second < 0)
             continue;
-        arrivals.push_back({offset, from.first + 8 + OffsetBits(offset),
-                            m_bestNode[static_cast<std::size_t>(from.second)], end - from.second, EBlock::NewOffset});
+        AddArrival(end, {offset, from.first + 8 + OffsetBits(offset), m_bestNode[static_cast<std::size_t>(from.second)],
+                         end - from.second, EBlock::NewOffset});
     }
 }
 
@@ -613,18 +634,20 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             m_front[1] = -1;
             MarkLive(1);
         }
-        std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(q)];
-        for (std::size_t i = 0; i < arrivals.size(); ++i) {
-            const SArrival& a = arrivals[i];
+        const int first = m_arrive[static_cast<std::size_t>(q)];
+        int lastArrival = -1;
+        for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
+            lastArrival = i;
+            const SArrival& a = m_pool[static_cast<std::size_t>(i)];
             int& seen = m_seen[static_cast<std::size_t>(a.offset)];
-            if (seen > 0 && arrivals[static_cast<std::size_t>(seen - 1)].cost <= a.cost)
+            if (seen > 0 && m_pool[static_cast<std::size_t>(seen - 1)].cost <= a.cost)
                 continue;
-            seen = static_cast<int>(i) + 1;
+            seen = i + 1;
         }
-        for (std::size_t i = 0; i < arrivals.size(); ++i) {
-            const SArrival& a = arrivals[i];
+        for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
+            const SArrival& a = m_pool[static_cast<std::size_t>(i)];
             int& seen = m_seen[static_cast<std::size_t>(a.offset)];
-            if (seen != static_cast<int>(i) + 1)
+            if (seen != i + 1)
                 continue;
             seen = 0;
             std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(a.offset)];
@@ -634,7 +657,11 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
                 bases.push_back({q, a.cost - 8 * q, -1, a.parent, a.length, a.offset, a.kind});
             m_front[static_cast<std::size_t>(a.offset)] = bases.front().value;
         }
-        std::vector<SArrival>().swap(arrivals);
+        if (lastArrival >= 0) {
+            m_pool[static_cast<std::size_t>(lastArrival)].next = m_free;
+            m_free = first;
+            m_arrive[static_cast<std::size_t>(q)] = -1;
+        }
         // Repeats from the literal states.
         for (std::size_t i = 0; i < m_lits.size(); ++i) {
             const int offset = m_lits[i].first;
@@ -643,8 +670,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             const int length = MatchLength(q, q - offset);
             for (int l = 1; l <= length; ++l)
                 m_match[static_cast<std::size_t>(q + l)].Offer(cost + RepeatBits(l), node, l, offset, EBlock::Repeat);
-            m_arrive[static_cast<std::size_t>(q + length)].push_back(
-                {offset, cost + RepeatBits(length), node, length, EBlock::Repeat});
+            AddArrival(q + length, {offset, cost + RepeatBits(length), node, length, EBlock::Repeat});
         }
         // New offsets from the cheapest state (the first block is a literal).
         if (q > 0)
