@@ -299,7 +299,8 @@ private:
     std::vector<SArrival> m_pool;
     int m_free = -1;
     std::vector<std::vector<SBase>> m_bases;  ///< per offset
-    std::vector<int> m_front;                 ///< per offset: the lowest value of its bases
+    /// Per offset: the lowest value of its bases less RepeatSaving.
+    std::vector<int> m_front;
     std::vector<int> m_spots;
     std::vector<int> m_seen;  ///< per offset: arrival index + 1 at this position
     std::vector<SBase> m_anyBases;
@@ -445,12 +446,13 @@ void CParse::AddMatches(int p, int runStart)
         const std::size_t o = static_cast<std::size_t>(offset);
         const bool same = m_matchEnd[o] > p;
         const int length = same ? m_matchEnd[o] - p : MatchLength(p, x);
-        const int cls = std::min(kClasses - 1, std::max(0, (OffsetBits(offset) - 1) / 2));
+        const int offsetBits = OffsetBits(offset);
+        const int cls = std::min(kClasses - 1, (offsetBits - 1) / 2);
         if (length > longest[cls]) {
             longest[cls] = length;
             offsetOf[cls] = offset;
         }
-        const int cost = fromCost + NewOffsetBits(offset, length);
+        const int cost = fromCost + 8 + offsetBits + EliasBits(static_cast<unsigned>(length - 1));
         if (same) {
             SArrival& a = m_pool[static_cast<std::size_t>(m_matchArrival[o])];
             if (cost < a.cost) {
@@ -536,16 +538,24 @@ void CParse::AddLiteralStates(int q, int literalBest)
     // once it has some, never run out.
     const std::uint8_t here = m_data[q];
     const std::uint64_t broadcast = 0x0101010101010101ULL * here;
+    // And whether the next byte matches too (never at the last byte).
+    const bool hasNext = q + 1 < m_size;
+    const std::uint64_t broadcastNext = 0x0101010101010101ULL * (hasNext ? m_data[q + 1] : 0);
+    const std::uint64_t nextMask = hasNext ? ~0ULL : 0;
     const int last = std::min(q, m_liveEnd);
     const std::uint8_t* reversed = m_reversedData.data() + 8 + (m_size - 1 - q);
     m_spots.clear();
     for (int base = 1; base <= last; base += 8) {
         std::uint64_t hits =
             EqualBytes(Load(reversed + base), broadcast) & Load(m_liveFlag.data() + static_cast<std::size_t>(base));
+        if (hits == 0)
+            continue;
+        const std::uint64_t pairs = hits & nextMask & EqualBytes(Load(reversed - 1 + base), broadcastNext);
         for (; hits != 0; hits &= hits - 1) {
-            const int offset = base + LowestByte(hits);
+            const int byte = LowestByte(hits);
+            const int offset = base + byte;
             if (offset <= last)
-                m_spots.push_back(offset);
+                m_spots.push_back(2 * offset + static_cast<int>((pairs >> (8 * byte + 7)) & 1));
         }
     }
     const std::size_t spots = m_spots.size();
@@ -553,9 +563,9 @@ void CParse::AddLiteralStates(int q, int literalBest)
     // bounds every literal from them from below.
     const int least = literalBest - 8 * q - 2;
     for (std::size_t i = 0; i < spots; ++i) {
-        const int offset = m_spots[i];
-        const bool pair = q + 1 < m_size && m_data[q + 1] == m_data[q + 1 - offset];
-        const int above = m_front[static_cast<std::size_t>(offset)] - least - RepeatSaving(offset);
+        const int offset = m_spots[i] >> 1;
+        const bool pair = (m_spots[i] & 1) != 0;
+        const int above = m_front[static_cast<std::size_t>(offset)] - least;
         if (above > 0) {
             if (pair)
                 continue;
@@ -631,7 +641,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             AddBase(m_anyBases, {q, m.cost - 8 * q, matchNode}, m_spread);
         if (q == 0) {
             m_bases[1].push_back({0, -1, start});
-            m_front[1] = -1;
+            m_front[1] = -1 - RepeatSaving(1);
             MarkLive(1);
         }
         const int first = m_arrive[static_cast<std::size_t>(q)];
@@ -655,7 +665,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
                 MarkLive(a.offset);
             if (MakeRoom(bases, a.cost - 8 * q, m_spread))
                 bases.push_back({q, a.cost - 8 * q, -1, a.parent, a.length, a.offset, a.kind});
-            m_front[static_cast<std::size_t>(a.offset)] = bases.front().value;
+            m_front[static_cast<std::size_t>(a.offset)] = bases.front().value - RepeatSaving(a.offset);
         }
         if (lastArrival >= 0) {
             m_pool[static_cast<std::size_t>(lastArrival)].next = m_free;
