@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 
 // The parse is a shortest path over states (position, last offset, whether
@@ -40,6 +41,48 @@ int BitLength(unsigned v)
     for (; v != 0; v >>= 1)
         ++bits;
     return bits;
+#endif
+}
+
+// Eight bytes at a time: byte i of a word is the byte at address + i.
+std::uint64_t Load(const std::uint8_t* at)
+{
+    std::uint64_t v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&v, at, sizeof v);
+#else
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | at[i];
+#endif
+    return v;
+}
+
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+
+/// 0x80 in each byte where `a` and `b` hold the same byte, 0 elsewhere
+/// (exact: no carry crosses a byte).
+std::uint64_t EqualBytes(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t x = a ^ b;
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+/// The bytes of `v` that are 0x80 (every other byte is 0).
+int CountMarks(std::uint64_t v)
+{
+    return static_cast<int>(((v >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
+/// The index of the lowest byte of `v` that is not 0 (v is not 0).
+int LowestByte(std::uint64_t v)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v) / 8;
+#else
+    int byte = 0;
+    for (; (v & 0xFF) == 0; v >>= 8)
+        ++byte;
+    return byte;
 #endif
 }
 
@@ -83,6 +126,21 @@ int SingleRepeatsFor(int bits)
     return k;
 }
 
+/// SingleRepeatsFor, looked up for the usual small arguments.
+class CSingleRepeats {
+public:
+    CSingleRepeats()
+    {
+        for (int bits = 0; bits < kTable; ++bits)
+            m_table[bits] = SingleRepeatsFor(bits);
+    }
+    int Get(int bits) const { return bits < kTable ? m_table[bits] : SingleRepeatsFor(bits); }
+
+private:
+    static constexpr int kTable = 1024;
+    int m_table[kTable];
+};
+
 using EBlock = CZx0Packer::EBlock;
 
 // One parse step: the last block of a path and the step before it.
@@ -95,22 +153,34 @@ struct SNode {
 
 // A state ending in a match, from which a literal may start: its position and
 // cost - 8 * position, so that a literal to q costs value + 8q + 1 + Elias(q-pos).
+// Most starts are beaten before a literal leaves them: a start keeps its last
+// block and makes its node only when one does (node -1 until then).
 struct SBase {
     int pos;
     int value;
-    int node;
+    mutable int node;
+    int parent = -1;
+    int length = 0;
+    int offset = 0;
+    EBlock kind = EBlock::Literal;
 };
 
 // The literal starts worth keeping: a later start with no higher value wins
 // everywhere; an earlier one wins everywhere when its value is lower by the
 // widest spread of literal length codes.
+// Drops the starts a new one of `value` beats and says whether it is kept
+// (so that its node is made only then).
+bool MakeRoom(std::vector<SBase>& bases, int value, int spread)
+{
+    while (!bases.empty() && bases.back().value >= value)
+        bases.pop_back();
+    return bases.empty() || bases.front().value + spread > value;
+}
+
 void AddBase(std::vector<SBase>& bases, const SBase& base, int spread)
 {
-    while (!bases.empty() && bases.back().value >= base.value)
-        bases.pop_back();
-    if (!bases.empty() && bases.front().value + spread <= base.value)
-        return;
-    bases.push_back(base);
+    if (MakeRoom(bases, base.value, spread))
+        bases.push_back(base);
 }
 
 struct SLiteral {
@@ -139,6 +209,7 @@ struct SArrival {
     int parent;
     int length;
     EBlock kind;
+    int next = -1;  ///< the next arrival at the same position
 };
 
 struct SBest {
@@ -177,6 +248,32 @@ private:
         return static_cast<int>(m_nodes.size()) - 1;
     }
     void AddMatches(int p, int runStart);
+    int AddArrival(int pos, const SArrival& arrival)
+    {
+        int at = m_free;
+        if (at >= 0) {
+            m_free = m_pool[static_cast<std::size_t>(at)].next;
+            m_pool[static_cast<std::size_t>(at)] = arrival;
+        } else {
+            at = static_cast<int>(m_pool.size());
+            m_pool.push_back(arrival);
+        }
+        int& head = m_arrive[static_cast<std::size_t>(pos)];
+        m_pool[static_cast<std::size_t>(at)].next = head;
+        head = at;
+        return at;
+    }
+    int NodeOf(const SBase& base)
+    {
+        if (base.node < 0)
+            base.node = AddNode(base.parent, base.length, base.offset, base.kind);
+        return base.node;
+    }
+    void MarkLive(int offset)
+    {
+        m_liveFlag[static_cast<std::size_t>(offset)] = 0x80;
+        m_liveEnd = std::max(m_liveEnd, offset);
+    }
     void AddLiteralStates(int q, int literalBest);
     /// New offsets inside the run of one byte that ends at `end` (or goes
     /// on), from sources in the same run: every offset there copies to the
@@ -185,6 +282,7 @@ private:
     void AddRunArrivals(int end, int runStart);
 
     static constexpr int kStopped = INT_MAX / 8;
+    const CSingleRepeats m_singleRepeatsFor;
     static constexpr int kSearchLimit = 256;
 
     const std::uint8_t* m_data;
@@ -194,11 +292,15 @@ private:
     std::vector<int> m_head;
     std::vector<int> m_chain;
     std::vector<SNode> m_nodes;
-    std::vector<SBest> m_match;                   ///< best state ending in a match, per position
-    std::vector<std::vector<SArrival>> m_arrive;  ///< offset match states per position
-    std::vector<std::vector<SBase>> m_bases;      ///< per offset
-    std::vector<int> m_live;                      ///< offsets with bases
-    std::vector<int> m_front;                     ///< per offset: the lowest value of its bases
+    std::vector<SBest> m_match;  ///< best state ending in a match, per position
+    /// Offset match states: per position the first of a list in one pool,
+    /// whose spent entries are reused.
+    std::vector<int> m_arrive;
+    std::vector<SArrival> m_pool;
+    int m_free = -1;
+    std::vector<std::vector<SBase>> m_bases;  ///< per offset
+    /// Per offset: the lowest value of its bases less RepeatSaving.
+    std::vector<int> m_front;
     std::vector<int> m_spots;
     std::vector<int> m_seen;  ///< per offset: arrival index + 1 at this position
     std::vector<SBase> m_anyBases;
@@ -220,6 +322,12 @@ private:
     std::vector<int> m_countFrom;
     std::vector<int> m_countUntil;
     std::vector<int> m_count;
+    /// Per offset (and 8 more): 0x80 where it has bases, else 0; and one
+    /// past the highest such offset.
+    std::vector<std::uint8_t> m_liveFlag;
+    int m_liveEnd = 0;
+    /// The data backwards, with 8 bytes to spare either side.
+    std::vector<std::uint8_t> m_reversedData;
 };
 
 CParse::CParse(const std::uint8_t* data, int size)
@@ -230,7 +338,7 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_head(65536, -1),
       m_chain(static_cast<std::size_t>(size), -1),
       m_match(static_cast<std::size_t>(size) + 1),
-      m_arrive(static_cast<std::size_t>(size) + 1),
+      m_arrive(static_cast<std::size_t>(size) + 1, -1),
       m_bases(kMaxOffset + 1),
       m_front(kMaxOffset + 1, 0),
       m_seen(kMaxOffset + 1, 0),
@@ -242,8 +350,11 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_matchArrival(kMaxOffset + 1, 0),
       m_countFrom(kMaxOffset + 1, 0),
       m_countUntil(kMaxOffset + 1, 0),
-      m_count(kMaxOffset + 1, 0)
+      m_count(kMaxOffset + 1, 0),
+      m_liveFlag(kMaxOffset + 9, 0),
+      m_reversedData(static_cast<std::size_t>(size) + 16, 0)
 {
+    std::reverse_copy(data, data + size, m_reversedData.begin() + 8);
     for (int i = size - 1; i >= 0; --i)
         m_run[i] = (i + 1 < size && data[i + 1] == data[i]) ? m_run[i + 1] + 1 : 1;
 }
@@ -274,7 +385,27 @@ int CParse::SingleMatches(int q, int offset, int enough)
         return m_count[o];
     int count = 0;
     const int end = std::min(m_size, q + kSearchLimit);
-    for (int t = q; t < end; ++t) {
+    int t = q;
+    // Eight positions a time: the matches there and, one byte on, whether
+    // the next one matches too (a two-byte match); the tail one by one.
+    for (; t + 8 <= end && t + 9 <= m_size; t += 8) {
+        const std::uint64_t one = EqualBytes(Load(m_data + t), Load(m_data + t - offset));
+        const std::uint64_t pairs = one & EqualBytes(Load(m_data + t + 1), Load(m_data + t + 1 - offset));
+        if (pairs == 0) {
+            count += CountMarks(one);
+            if (count >= enough)
+                return kStopped;
+            continue;
+        }
+        count += CountMarks(one & ((pairs & (~pairs + 1)) - 1));
+        if (count >= enough)
+            return kStopped;
+        m_countFrom[o] = q;
+        m_countUntil[o] = t + LowestByte(pairs);
+        m_count[o] = count;
+        return count;
+    }
+    for (; t < end; ++t) {
         if (m_data[t] != m_data[t - offset])
             continue;
         if (t + 1 < m_size && m_data[t + 1] == m_data[t + 1 - offset]) {
@@ -315,22 +446,25 @@ void CParse::AddMatches(int p, int runStart)
         const std::size_t o = static_cast<std::size_t>(offset);
         const bool same = m_matchEnd[o] > p;
         const int length = same ? m_matchEnd[o] - p : MatchLength(p, x);
-        const int cls = std::min(kClasses - 1, std::max(0, (OffsetBits(offset) - 1) / 2));
+        const int offsetBits = OffsetBits(offset);
+        const int cls = std::min(kClasses - 1, (offsetBits - 1) / 2);
         if (length > longest[cls]) {
             longest[cls] = length;
             offsetOf[cls] = offset;
         }
-        const int cost = fromCost + NewOffsetBits(offset, length);
-        std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(p + length)];
+        const int cost = fromCost + 8 + offsetBits + EliasBits(static_cast<unsigned>(length - 1));
         if (same) {
-            SArrival& a = arrivals[static_cast<std::size_t>(m_matchArrival[o])];
-            if (cost < a.cost)
-                a = {offset, cost, fromNode, length, EBlock::NewOffset};
+            SArrival& a = m_pool[static_cast<std::size_t>(m_matchArrival[o])];
+            if (cost < a.cost) {
+                a.cost = cost;
+                a.parent = fromNode;
+                a.length = length;
+                a.kind = EBlock::NewOffset;
+            }
             continue;
         }
         m_matchEnd[o] = p + length;
-        m_matchArrival[o] = static_cast<int>(arrivals.size());
-        arrivals.push_back({offset, cost, fromNode, length, EBlock::NewOffset});
+        m_matchArrival[o] = AddArrival(p + length, {offset, cost, fromNode, length, EBlock::NewOffset});
     }
     // A cheaper class covers the lengths it reaches.
     for (int cls = 0; cls < kClasses; ++cls) {
@@ -385,13 +519,12 @@ void CParse::AddRunArrivals(int end, int runStart)
             here = later;
         m_suffix[static_cast<std::size_t>(p - runStart)] = here;
     }
-    std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(end)];
     for (int offset = 1; offset <= std::min(length - 2, kMaxOffset); ++offset) {
         const std::pair<int, int>& from = m_suffix[static_cast<std::size_t>(offset)];
         if (from.second < 0)
             continue;
-        arrivals.push_back({offset, from.first + 8 + OffsetBits(offset),
-                            m_bestNode[static_cast<std::size_t>(from.second)], end - from.second, EBlock::NewOffset});
+        AddArrival(end, {offset, from.first + 8 + OffsetBits(offset), m_bestNode[static_cast<std::size_t>(from.second)],
+                         end - from.second, EBlock::NewOffset});
     }
 }
 
@@ -399,35 +532,60 @@ void CParse::AddLiteralStates(int q, int literalBest)
 {
     m_lits.clear();
     m_litCost.clear();
-    // The live offsets whose byte matches here, gathered without branches
-    // (about a third of them match on pictures). An offset's bases, once it
-    // has some, never run out.
+    // The live offsets whose byte matches here, eight offsets a time: the
+    // bytes q - offset for ascending offsets lie ascending in the reversed
+    // data, and each live offset has a flag byte of 0x80. An offset's bases,
+    // once it has some, never run out.
     const std::uint8_t here = m_data[q];
-    m_spots.resize(m_live.size());
-    std::size_t spots = 0;
-    for (const int offset : m_live) {
-        m_spots[spots] = offset;
-        spots += here == m_data[q - offset] ? 1 : 0;
+    const std::uint64_t broadcast = 0x0101010101010101ULL * here;
+    // And whether the next byte matches too (never at the last byte).
+    const bool hasNext = q + 1 < m_size;
+    const std::uint64_t broadcastNext = 0x0101010101010101ULL * (hasNext ? m_data[q + 1] : 0);
+    const std::uint64_t nextMask = hasNext ? ~0ULL : 0;
+    const int last = std::min(q, m_liveEnd);
+    const std::uint8_t* reversed = m_reversedData.data() + 8 + (m_size - 1 - q);
+    m_spots.clear();
+    for (int base = 1; base <= last; base += 8) {
+        std::uint64_t hits =
+            EqualBytes(Load(reversed + base), broadcast) & Load(m_liveFlag.data() + static_cast<std::size_t>(base));
+        if (hits == 0)
+            continue;
+        const std::uint64_t pairs = hits & nextMask & EqualBytes(Load(reversed - 1 + base), broadcastNext);
+        for (; hits != 0; hits &= hits - 1) {
+            const int byte = LowestByte(hits);
+            const int offset = base + byte;
+            if (offset <= last)
+                m_spots.push_back(2 * offset + static_cast<int>((pairs >> (8 * byte + 7)) & 1));
+        }
     }
+    const std::size_t spots = m_spots.size();
     // The lowest value of an offset's bases with the shortest length code
     // bounds every literal from them from below.
     const int least = literalBest - 8 * q - 2;
     for (std::size_t i = 0; i < spots; ++i) {
-        const int offset = m_spots[i];
-        const bool pair = q + 1 < m_size && m_data[q + 1] == m_data[q + 1 - offset];
-        if (pair && m_front[static_cast<std::size_t>(offset)] - least > RepeatSaving(offset))
-            continue;
+        const int offset = m_spots[i] >> 1;
+        const bool pair = (m_spots[i] & 1) != 0;
+        const int above = m_front[static_cast<std::size_t>(offset)] - least;
+        if (above > 0) {
+            if (pair)
+                continue;
+            // The same test as below on the bound: fewer one-byte matches
+            // than the bound needs are fewer than the excess needs.
+            const int fewest = m_singleRepeatsFor.Get(above);
+            if (fewest > 1 && SingleMatches(q, offset, fewest) != kStopped)
+                continue;
+        }
         const std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
         const SLiteral lit = BestLiteral(bases, q);
         const int excess = lit.cost - literalBest;
         if (excess > RepeatSaving(offset)) {
             if (pair)
                 continue;
-            const int needed = SingleRepeatsFor(excess - RepeatSaving(offset));
+            const int needed = m_singleRepeatsFor.Get(excess - RepeatSaving(offset));
             if (needed > 1 && SingleMatches(q, offset, needed) != kStopped)
                 continue;
         }
-        m_lits.push_back({offset, AddNode(lit.from->node, q - lit.from->pos, offset, EBlock::Literal)});
+        m_lits.push_back({offset, AddNode(NodeOf(*lit.from), q - lit.from->pos, offset, EBlock::Literal)});
         m_litCost.push_back(lit.cost);
     }
 }
@@ -483,30 +641,37 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             AddBase(m_anyBases, {q, m.cost - 8 * q, matchNode}, m_spread);
         if (q == 0) {
             m_bases[1].push_back({0, -1, start});
-            m_front[1] = -1;
-            m_live.push_back(1);
+            m_front[1] = -1 - RepeatSaving(1);
+            MarkLive(1);
         }
-        std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(q)];
-        for (std::size_t i = 0; i < arrivals.size(); ++i) {
-            const SArrival& a = arrivals[i];
+        const int first = m_arrive[static_cast<std::size_t>(q)];
+        int lastArrival = -1;
+        for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
+            lastArrival = i;
+            const SArrival& a = m_pool[static_cast<std::size_t>(i)];
             int& seen = m_seen[static_cast<std::size_t>(a.offset)];
-            if (seen > 0 && arrivals[static_cast<std::size_t>(seen - 1)].cost <= a.cost)
+            if (seen > 0 && m_pool[static_cast<std::size_t>(seen - 1)].cost <= a.cost)
                 continue;
-            seen = static_cast<int>(i) + 1;
+            seen = i + 1;
         }
-        for (std::size_t i = 0; i < arrivals.size(); ++i) {
-            const SArrival& a = arrivals[i];
+        for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
+            const SArrival& a = m_pool[static_cast<std::size_t>(i)];
             int& seen = m_seen[static_cast<std::size_t>(a.offset)];
-            if (seen != static_cast<int>(i) + 1)
+            if (seen != i + 1)
                 continue;
             seen = 0;
             std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(a.offset)];
             if (bases.empty())
-                m_live.push_back(a.offset);
-            AddBase(bases, {q, a.cost - 8 * q, AddNode(a.parent, a.length, a.offset, a.kind)}, m_spread);
-            m_front[static_cast<std::size_t>(a.offset)] = bases.front().value;
+                MarkLive(a.offset);
+            if (MakeRoom(bases, a.cost - 8 * q, m_spread))
+                bases.push_back({q, a.cost - 8 * q, -1, a.parent, a.length, a.offset, a.kind});
+            m_front[static_cast<std::size_t>(a.offset)] = bases.front().value - RepeatSaving(a.offset);
         }
-        std::vector<SArrival>().swap(arrivals);
+        if (lastArrival >= 0) {
+            m_pool[static_cast<std::size_t>(lastArrival)].next = m_free;
+            m_free = first;
+            m_arrive[static_cast<std::size_t>(q)] = -1;
+        }
         // Repeats from the literal states.
         for (std::size_t i = 0; i < m_lits.size(); ++i) {
             const int offset = m_lits[i].first;
@@ -515,8 +680,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             const int length = MatchLength(q, q - offset);
             for (int l = 1; l <= length; ++l)
                 m_match[static_cast<std::size_t>(q + l)].Offer(cost + RepeatBits(l), node, l, offset, EBlock::Repeat);
-            m_arrive[static_cast<std::size_t>(q + length)].push_back(
-                {offset, cost + RepeatBits(length), node, length, EBlock::Repeat});
+            AddArrival(q + length, {offset, cost + RepeatBits(length), node, length, EBlock::Repeat});
         }
         // New offsets from the cheapest state (the first block is a literal).
         if (q > 0)

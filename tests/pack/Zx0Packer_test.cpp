@@ -252,20 +252,86 @@ TEST(Zx0Packer, EqualsThePlainSearchOnSmallInputs)
         ExpectOptimalRoundTrip(FromText(s), s);
 }
 
+// Bytes like a picture's: runs of 0 or 255, short patterns repeated, 8-byte
+// rows repeated with a bit changed now and then, copies from earlier on, and
+// short stretches of few symbols.
+Bytes PictureLike(std::mt19937& rng, int size)
+{
+    Bytes d;
+    const unsigned symbols = 2 + rng() % 6;
+    auto pick = [&rng](unsigned n) { return static_cast<int>(rng() % n); };
+    while (static_cast<int>(d.size()) < size) {
+        switch (pick(5)) {
+        case 0:
+            d.insert(d.end(), static_cast<std::size_t>(pick(40) + 1), pick(3) == 0 ? 0xFF : 0);
+            break;
+        case 1: {
+            Bytes pattern(static_cast<std::size_t>(pick(8) + 1));
+            for (auto& b : pattern)
+                b = static_cast<std::uint8_t>(pick(symbols));
+            for (int reps = pick(10) + 1; reps > 0; --reps)
+                d.insert(d.end(), pattern.begin(), pattern.end());
+            break;
+        }
+        case 2: {
+            Bytes row(8);
+            for (auto& b : row)
+                b = static_cast<std::uint8_t>(pick(4) == 0 ? rng() : 0);
+            for (int reps = pick(6) + 1; reps > 0; --reps) {
+                d.insert(d.end(), row.begin(), row.end());
+                if (pick(3) == 0)
+                    row[static_cast<std::size_t>(pick(8))] ^= static_cast<std::uint8_t>(1U << pick(8));
+            }
+            break;
+        }
+        case 3:
+            if (!d.empty()) {
+                const std::size_t offset = static_cast<std::size_t>(pick(static_cast<unsigned>(d.size())) + 1);
+                for (int l = pick(12) + 1; l > 0; --l)
+                    d.push_back(d[d.size() - offset]);
+            }
+            break;
+        default:
+            for (int l = pick(6) + 1; l > 0; --l)
+                d.push_back(static_cast<std::uint8_t>(pick(symbols * 40)));
+            break;
+        }
+    }
+    d.resize(static_cast<std::size_t>(size));
+    return d;
+}
+
+TEST(Zx0Packer, EqualsThePlainSearchOnPictureLikeInputs)
+{
+    // Runs and repeated rows give many offsets whose bytes match one at a
+    // time: the states kept for them are the ones most easily cut too soon.
+    std::mt19937 rng(48);
+    for (int round = 0; round < 600; ++round) {
+        const int size = 1 + static_cast<int>(rng() % 160);
+        ExpectOptimalRoundTrip(PictureLike(rng, size), "picture-like " + std::to_string(round));
+    }
+}
+
 TEST(Zx0Packer, KeepsAnOldOffsetThatPaysThroughOneByteRepeats)
 {
     // A two-byte match at offset 2; then 20 bytes that offset 10 copies
     // cheaply, where the path that keeps offset 2 (by a literal) falls some
     // 60 bits behind the cheapest state; then 100 triples y z y that only a
     // one-byte repeat at offset 2 shortens, 2 bits a triple. The shortest
-    // stream is the one that kept offset 2 all along.
-    Bytes d = {0xF0, 0xF1, 0xF0, 0xF1};
-    for (int i = 0; i < 20; ++i)
-        d.push_back(static_cast<std::uint8_t>(0xE0 + i % 10));
-    for (int i = 0; i < 100; ++i)
-        d.insert(d.end(),
-                 {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(i)});
-    ExpectOptimalRoundTrip(d, "one-byte repeats");
+    // stream is the one that kept offset 2 all along. Also with fewer
+    // triples and a two-byte match at offset 2 after them, so that the row of
+    // one-byte repeats is counted up to that match instead of running out.
+    for (const bool closed : {false, true}) {
+        Bytes d = {0xF0, 0xF1, 0xF0, 0xF1};
+        for (int i = 0; i < 20; ++i)
+            d.push_back(static_cast<std::uint8_t>(0xE0 + i % 10));
+        for (int i = 0; i < (closed ? 60 : 100); ++i)
+            d.insert(d.end(),
+                     {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(i)});
+        if (closed)
+            d.insert(d.end(), {0xD0, 0xD1, 0xD0, 0xD1});
+        ExpectOptimalRoundTrip(d, closed ? "one-byte repeats, then a two-byte match" : "one-byte repeats");
+    }
 }
 
 TEST(Zx0Packer, RoundTripsOnRandomBytesAndLongRunsInEveryForm)
