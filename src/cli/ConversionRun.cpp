@@ -237,15 +237,7 @@ std::string DefaultArrayName(const std::string& inputFile)
 {
     const std::string::size_type slash = inputFile.find_last_of(CPlatform::PathSeparators());
     std::string name = slash == std::string::npos ? inputFile : inputFile.substr(slash + 1);
-    name = name.substr(0, name.find('.'));
-    for (char& c : name) {
-        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!word)
-            c = '_';
-    }
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        name.insert(0, "_");
-    return name;
+    return CIdentifier(name.substr(0, name.find('.')));
 }
 
 std::string CopyName(const std::string& base, bool frameSuffix, long long frame, bool copySuffix, int copy)

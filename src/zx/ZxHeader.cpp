@@ -1,6 +1,7 @@
 #include "zx/ZxHeader.h"
 
 #include "common/Platform.h"
+#include "zx/ZxWriter.h"
 
 CZxHeader::CZxHeader(const std::string& fileName) : m_guard(Guard(fileName)), m_tableEntries(0) {}
 
@@ -11,13 +12,8 @@ std::string CZxHeader::Guard(const std::string& fileName)
     for (char& c : guard) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-        const bool word = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!word)
-            c = '_';
     }
-    if (guard.empty() || (guard[0] >= '0' && guard[0] <= '9'))
-        guard.insert(0, "_");
-    return guard;
+    return CIdentifier(guard);
 }
 
 void CZxHeader::AddArray(const std::string& name, std::uint64_t size)

@@ -14,6 +14,9 @@ namespace {
 // for a line beyond it that serves all but very long lines.
 const std::size_t kGatherBytes = 1 << 16;
 const std::size_t kLineBytes = 1 << 12;
+// C values: decimal, or 0x and two digits; the lead text is not used.
+const std::string kCHexPrefix("0x");
+const std::string kCLead("  ");
 
 // Which planes one line shows, in item order: the first, then (for the
 // byte-interleaved formats) the second at the same position.
@@ -140,6 +143,18 @@ char* PutLine(char* o, const std::string& lead, const std::vector<std::uint8_t>&
 
 }  // namespace
 
+std::string CIdentifier(std::string text)
+{
+    for (char& c : text) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!word)
+            c = '_';
+    }
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
+        text.insert(0, "_");
+    return text;
+}
+
 CZxWriter::CZxWriter(std::ostream& out) : m_out(&out) {}
 
 char* CZxWriter::Room(std::size_t bytes)
@@ -203,47 +218,16 @@ void CZxWriter::Write(const CZxImage& copy)
     const bool attr = !copy.m_attrs.empty() || m_attr >= 0;
     const std::int64_t lines = order.LineCount();
 
-    // C values: decimal, or 0x and two digits; the lead text is not used.
-    static const std::string kCHexPrefix("0x");
-    static const std::string kCLead("  ");
-    const bool hex = copy.m_hexOutput;
-    const std::string& prefix = cForm ? kCHexPrefix : copy.m_hexPrefix;
-    const std::string& lead = cForm ? kCLead : copy.m_leadText;
-    bool firstLine = true;
+    SLineText lineText{cForm ? kCLead : copy.m_leadText, copy.m_hexOutput, cForm ? kCHexPrefix : copy.m_hexPrefix,
+                       true};
 
     if (cForm) {
-        const std::string name = m_label.empty() ? std::string("_") : m_label;
         const std::int64_t rows = m_order == EZxOrder::Cells ? 8 * CZxLineOrder::CellRows(h) : h;
         const std::uint64_t positions = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(n);
         const std::uint64_t cells = static_cast<std::uint64_t>(copy.CellRows()) * static_cast<std::uint64_t>(n);
         const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? cells : 0);
-        Gather("const unsigned char " + name + "[" + std::to_string(size) + "] = {\n");
+        StartArray(size);
     }
-
-    // Adds one line of the items gathered in m_items, built whole.
-    auto addLine = [&]() {
-        m_lastSize += m_items.size();
-        if (!text && !cForm) {
-            Gathered(std::copy(m_items.begin(), m_items.end(), Room(m_items.size())));
-        } else {
-            char* o = Room(2 + LineRoom(lead, m_items.size(), hex, prefix) + 1);
-            if (cForm && !firstLine) {
-                *o++ = ',';
-                *o++ = '\n';
-            }
-            firstLine = false;
-            o = PutLine(o, lead, m_items, hex, prefix);
-            if (text)
-                *o++ = '\n';
-            Gathered(o);
-        }
-        const bool flush = m_flushLines && (text || cForm);
-        if (flush || m_used >= kGatherBytes) {
-            Send();
-            if (flush)
-                m_out->flush();
-        }
-    };
 
     for (std::int64_t number = 0; number < lines; ++number) {
         const SZxLine line = order.Line(number);
@@ -260,7 +244,7 @@ void CZxWriter::Write(const CZxImage& copy)
             } else {
                 GatherItems(copy, line, planes, m_items);
             }
-            addLine();
+            AddLine(lineText);
         }
     }
     if (attr) {
@@ -275,13 +259,52 @@ void CZxWriter::Write(const CZxImage& copy)
                                  : copy.m_attrs[static_cast<std::size_t>(cells[t].row) * static_cast<std::size_t>(n) +
                                                 static_cast<std::size_t>(cells[t].byte)];
             }
-            addLine();
+            AddLine(lineText);
         }
     }
-    if (cForm)
+    EndCopy();
+}
+
+void CZxWriter::StartArray(std::uint64_t size)
+{
+    Gather("const unsigned char " + (m_label.empty() ? std::string("_") : m_label) + "[" + std::to_string(size) +
+           "] = {\n");
+}
+
+void CZxWriter::AddLine(SLineText& line)
+{
+    const bool text = m_form == EZxForm::Text;
+    const bool cForm = m_form == EZxForm::C;
+    m_lastSize += m_items.size();
+    if (!text && !cForm) {
+        Gathered(std::copy(m_items.begin(), m_items.end(), Room(m_items.size())));
+    } else {
+        char* o = Room(2 + LineRoom(line.lead, m_items.size(), line.hex, line.prefix) + 1);
+        if (cForm && !line.first) {
+            *o++ = ',';
+            *o++ = '\n';
+        }
+        line.first = false;
+        o = PutLine(o, line.lead, m_items, line.hex, line.prefix);
+        if (text)
+            *o++ = '\n';
+        Gathered(o);
+    }
+    const bool flush = m_flushLines && (text || cForm);
+    if (flush || m_used >= kGatherBytes) {
+        Send();
+        if (flush)
+            m_out->flush();
+    }
+}
+
+void CZxWriter::EndCopy()
+{
+    const bool lines = m_form == EZxForm::Text || m_form == EZxForm::C;
+    if (m_form == EZxForm::C)
         Gather("\n};\n");
     Send();
-    if (m_flushLines && (text || cForm))
+    if (m_flushLines && lines)
         m_out->flush();
 }
 
@@ -315,47 +338,26 @@ void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
     const bool text = m_form == EZxForm::Text;
     const bool cForm = m_form == EZxForm::C;
     m_used = 0;
-    m_lastSize = size;
+    m_lastSize = 0;
     if (!text && !cForm) {
         Gathered(std::copy(data, data + size, Room(size)));
+        m_lastSize = size;
         Send();
         return;
     }
-    static const std::string kCHexPrefix("0x");
-    static const std::string kCLead("  ");
-    const std::string& prefix = cForm ? kCHexPrefix : m_hexPrefix;
-    const std::string& lead = cForm ? kCLead : m_leadText;
     if (text && !m_label.empty()) {
         Gather(m_label);
         Gather(":\n");
     }
     if (cForm)
-        Gather("const unsigned char " + (m_label.empty() ? std::string("_") : m_label) + "[" + std::to_string(size) +
-               "] = {\n");
+        StartArray(size);
+    SLineText lineText{cForm ? kCLead : m_leadText, m_hexOutput, cForm ? kCHexPrefix : m_hexPrefix, true};
     for (std::size_t at = 0; at < size; at += kItemsPerLine) {
         const std::size_t count = std::min(kItemsPerLine, size - at);
         m_items.assign(data + at, data + at + count);
-        char* o = Room(2 + LineRoom(lead, count, m_hexOutput, prefix) + 1);
-        if (cForm && at != 0) {
-            *o++ = ',';
-            *o++ = '\n';
-        }
-        o = PutLine(o, lead, m_items, m_hexOutput, prefix);
-        if (text)
-            *o++ = '\n';
-        Gathered(o);
-        if (m_flushLines) {
-            Send();
-            m_out->flush();
-        } else if (m_used >= kGatherBytes) {
-            Send();
-        }
+        AddLine(lineText);
     }
-    if (cForm)
-        Gather("\n};\n");
-    Send();
-    if (m_flushLines)
-        m_out->flush();
+    EndCopy();
 }
 
 std::size_t SZxTable::Entries() const

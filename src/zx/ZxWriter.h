@@ -39,6 +39,11 @@ struct SZxTable {
     std::vector<std::pair<std::string, std::uint64_t>> Constants() const;
 };
 
+/// A C identifier made of any text: every character outside [A-Za-z0-9_]
+/// becomes "_", and "_" goes in front of an empty text or one that starts
+/// with a digit.
+std::string CIdentifier(std::string text);
+
 class CZxWriter {
 public:
     explicit CZxWriter(std::ostream& out);
@@ -91,6 +96,22 @@ private:
     void Gather(const std::string& text);
     /// Hands the gathered output to the stream.
     void Send();
+
+    /// How the lines of one copy are put: lead text and hex form (C: "  "
+    /// and "0x"), and whether the next line is its first.
+    struct SLineText {
+        const std::string& lead;
+        bool hex;
+        const std::string& prefix;
+        bool first;
+    };
+    /// The start of a C array of `size` values named by the label.
+    void StartArray(std::uint64_t size);
+    /// Adds the items in m_items as one line of the writer's form, handing
+    /// the output on when enough is gathered (or every line, when flushing).
+    void AddLine(SLineText& line);
+    /// Closes a C array and hands the rest of the copy to the stream.
+    void EndCopy();
 
     /// Where Send() hands the output: the caller's stream, or (while Bytes()
     /// runs) the end of m_bytesOut.
