@@ -340,8 +340,15 @@ TEST_F(OutputFile, ForeignFileInAStickyFolderIsWrittenInPlaceAndPutBackOnFailure
     fs::permissions(m_dir.Path(), static_cast<fs::perms>(0755));
     fs::create_directory(m_dir.File("sticky"));
     fs::permissions(m_dir.File("sticky"), static_cast<fs::perms>(01777));
-    // The command line goes on with "exec bitloom ...": sh runs it as given.
-    const std::string asDaemon = "setpriv --reuid=1 --regid=1 --clear-groups sh -c '\"$0\" \"$@\"'";
+    // The other user may not reach the build folder (a checkout in a private
+    // folder), so it runs a copy of the program from the test's own folder.
+    // The command line goes on with "exec bitloom ...": sh takes "exec" as
+    // $0 and drops the program's own name.
+    const std::string program = m_dir.File("bitloom");
+    fs::copy_file(BITLOOM_EXE, program);
+    fs::permissions(program, static_cast<fs::perms>(0755));
+    const std::string asDaemon =
+        "setpriv --reuid=1 --regid=1 --clear-groups sh -c 'shift; exec \"" + program + "\" \"$@\"'";
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "failed run" : "run");
         WriteFileBytes(m_dir.File("sticky/p.png"), kEarlier);
