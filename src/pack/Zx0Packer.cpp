@@ -6,25 +6,31 @@
 #include <stdexcept>
 
 // The parse is a shortest path over states (position, last offset, whether
-// the last block was a literal), costs in bits. Three facts keep it exact
+// the last block was a literal), costs in bits. These facts keep it exact
 // while it looks at few states:
 // - A new-offset block costs the same whatever came before, so only the
-//   cheapest state at a position (of any offset and kind) starts one.
+//   cheapest state at a position (of any offset and kind) starts one. That
+//   cost never falls from one position to the next, so a copy that runs on
+//   from an earlier start costs less from a later one only where its length
+//   code gets shorter: the copy is found once, where it starts, and offered
+//   again only at those places.
 // - A literal's cost does not depend on the offset, so the cheapest state
 //   ending in a match starts the literal that any later new offset follows;
 //   per offset only the states that may still repeat it are kept. A match
 //   state that ends inside a longer match of its offset is never one of
 //   them: extending the match to its end and starting the literal there is
-//   cheaper.
-// - A state ending in a literal whose cost exceeds the cheapest one of that
-//   kind at its position by more than a repeat of its offset can save never
-//   takes part in a shortest path. Where two bytes match at that offset, a
-//   new-offset block does what the repeat does for at most
-//   Elias(MSB+1) + 7 bits more. Where only one does, the saving is bounded by
-//   the single-byte repeats of that offset before its next two-byte match
-//   (each saves under 8 bits over taking its byte into a literal), counted
-//   there. Such states are kept, so the parse is exact also on data where an
-//   old offset pays through a long row of one-byte repeats.
+//   cheaper. Likewise a repeat only starts where the bytes at its offset
+//   begin to match: one that starts a byte later copies less for more.
+// - A state ending in a literal whose cost exceeds the cheapest state at its
+//   position by more than a repeat of its offset can save never takes part
+//   in a shortest path. Where two bytes match at that offset, a new-offset
+//   block from the cheapest state does what the repeat does for at most
+//   Elias(MSB+1) + 7 bits more. Where only one does, the saving is bounded
+//   by the single-byte repeats of that offset before its next two-byte
+//   match, counted there: k of them save at most 4k + 2 * BitLength(2k)
+//   bits over one literal across their bytes. Such states are kept, so the
+//   parse is exact also on data where an old offset pays through a long row
+//   of one-byte repeats.
 
 namespace {
 
@@ -110,18 +116,24 @@ int RepeatSaving(int offset)
 }
 
 /// The fewest one-byte repeats that can save `bits` more than RepeatSaving.
-/// Taking k of them, each but the last followed by a literal of b bytes,
-/// into one literal costs at most 6 - 2 * BitLength(b) bits for each
-/// repeat and literal, 6 for a last repeat before a new offset, and
-/// 2 * BitLength(T) for the longer length code of the literal over the T
-/// bytes it takes in (T < 2k * bmax + 2): at most 4k + 2 * BitLength(k) + 12
-/// in all.
+/// Take k of them, each followed by a literal of b bytes (the last one's
+/// literal ends at a repeat, a new offset or the end), into one literal
+/// over their T bytes instead: each repeat and the flag and length code of
+/// the literal after it cost 3 + Elias(b) bits, its byte in the one literal
+/// 8, and the one literal's length code is at most 2 * BitLength(T) bits
+/// longer than nothing. That saves at most
+/// 6k - sum(1 + Elias(b)) + 2 * BitLength(T) <= 4k + 2 * BitLength(2k),
+/// all b being 1 at best (a longer literal's length code grows as fast as
+/// the one literal's).
 int SingleRepeatsFor(int bits)
 {
     // k < bits, so 2 * BitLength(k) <= 2 * BitLength(bits): start from
     // below and count up.
-    int k = std::max(1, (bits - 12 - 2 * BitLength(static_cast<unsigned>(std::max(bits, 0)))) / 4);
-    while (4 * k + 2 * BitLength(static_cast<unsigned>(k)) + 12 < bits)
+    // 2 * BitLength(2k) <= 2 * BitLength(2 * bits) for k <= bits: start
+    // from below and count up.
+    const int top = std::max(bits, 1);
+    int k = std::max(1, (top - 2 * BitLength(static_cast<unsigned>(2 * top))) / 4);
+    while (4 * k + 2 * BitLength(static_cast<unsigned>(2 * k)) < bits)
         ++k;
     return k;
 }
@@ -238,10 +250,10 @@ public:
 
 private:
     int MatchLength(int p, int x) const;
-    /// The bytes at `q` and on matching at `offset` one by one before the
-    /// first two-byte match there; kStopped when the count reaches `enough`
-    /// or the search gives up.
-    int SingleMatches(int q, int offset, int enough);
+    /// Whether one-byte repeats of `offset` from `q` on, up to its next
+    /// two-byte match, may save `bits` more than RepeatSaving (true also
+    /// when the search gives up).
+    bool SinglesMayPay(int q, int offset, int bits);
     int AddNode(int parent, int length, int offset, EBlock kind)
     {
         m_nodes.push_back({parent, length, offset, kind});
@@ -274,14 +286,13 @@ private:
         m_liveFlag[static_cast<std::size_t>(offset)] = 0x80;
         m_liveEnd = std::max(m_liveEnd, offset);
     }
-    void AddLiteralStates(int q, int literalBest);
+    void AddLiteralStates(int q, int cheapest);
     /// New offsets inside the run of one byte that ends at `end` (or goes
     /// on), from sources in the same run: every offset there copies to the
     /// run's end, so they are taken together instead of one source at a time.
     void AddRunMatches(int q, int runStart);
     void AddRunArrivals(int end, int runStart);
 
-    static constexpr int kStopped = INT_MAX / 8;
     const CSingleRepeats m_singleRepeatsFor;
     static constexpr int kSearchLimit = 256;
 
@@ -289,8 +300,32 @@ private:
     int m_size;
     int m_spread;            ///< the widest spread of literal length codes
     std::vector<int> m_run;  ///< length of the run of equal bytes from each position
-    std::vector<int> m_head;
+    /// Earlier positions grouped by the two bytes there and the byte before:
+    /// per group the latest position and per position the one before it in
+    /// its group; per pair of bytes its first group, per group the next one
+    /// with the same pair and the byte before (256 at position 0).
+    std::vector<int> m_groupOf;
+    std::vector<int> m_groupHead;
+    std::vector<int> m_groupNext;
+    std::vector<int> m_groupBefore;
+    std::vector<int> m_pairFirst;
     std::vector<int> m_chain;
+    /// Per position the pending updates of new-offset arrivals whose copy
+    /// runs through it, one list in a pool.
+    struct SUpdate {
+        int arrival;
+        int offset;
+        int next;
+    };
+    std::vector<int> m_updateHead;
+    std::vector<SUpdate> m_updates;
+    int m_freeUpdate = -1;
+    /// Per class of offset code: the furthest end of a copy found so far,
+    /// its offset, and the furthest end offered to positions in between.
+    static constexpr int kClasses = 8;
+    int m_classEnd[kClasses] = {};
+    int m_classOffset[kClasses] = {};
+    int m_classOffered[kClasses] = {};
     std::vector<SNode> m_nodes;
     std::vector<SBest> m_match;  ///< best state ending in a match, per position
     /// Offset match states: per position the first of a list in one pool,
@@ -335,8 +370,10 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_size(size),
       m_spread(EliasBits(static_cast<unsigned>(size)) - 1),
       m_run(static_cast<std::size_t>(size) + 1, 0),
-      m_head(65536, -1),
+      m_groupOf(static_cast<std::size_t>(size), -1),
+      m_pairFirst(65536, -1),
       m_chain(static_cast<std::size_t>(size), -1),
+      m_updateHead(static_cast<std::size_t>(size) + 1, -1),
       m_match(static_cast<std::size_t>(size) + 1),
       m_arrive(static_cast<std::size_t>(size) + 1, -1),
       m_bases(kMaxOffset + 1),
@@ -355,37 +392,94 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_reversedData(static_cast<std::size_t>(size) + 16, 0)
 {
     std::reverse_copy(data, data + size, m_reversedData.begin() + 8);
+    {
+        // Open addressing over the three-byte keys, twice as many slots as
+        // positions at least.
+        std::size_t slots = 16;
+        while (slots < 2 * static_cast<std::size_t>(size))
+            slots *= 2;
+        std::vector<int> keyOf(slots, -1);
+        std::vector<int> groupIn(slots, -1);
+        for (int i = 0; i + 1 < size; ++i) {
+            const int before = i == 0 ? 256 : data[i - 1];
+            const int pair = data[i] << 8 | data[i + 1];
+            const int key = before << 16 | pair;
+            std::size_t slot = (static_cast<std::uint32_t>(key) * 2654435761U) & (slots - 1);
+            while (keyOf[slot] >= 0 && keyOf[slot] != key)
+                slot = (slot + 1) & (slots - 1);
+            if (keyOf[slot] < 0) {
+                keyOf[slot] = key;
+                groupIn[slot] = static_cast<int>(m_groupHead.size());
+                m_groupHead.push_back(-1);
+                m_groupBefore.push_back(before);
+                m_groupNext.push_back(m_pairFirst[static_cast<std::size_t>(pair)]);
+                m_pairFirst[static_cast<std::size_t>(pair)] = groupIn[slot];
+            }
+            m_groupOf[static_cast<std::size_t>(i)] = groupIn[slot];
+        }
+    }
     for (int i = size - 1; i >= 0; --i)
         m_run[i] = (i + 1 < size && data[i + 1] == data[i]) ? m_run[i + 1] + 1 : 1;
 }
 
 int CParse::MatchLength(int p, int x) const
 {
-    // Whole runs at a time: two runs of one byte match up to the shorter,
-    // and past it only when both end together.
+    // Eight bytes at a time, and whole runs at a time where a long run of
+    // one byte starts: two runs of one byte match up to the shorter, and
+    // past it only when both end together.
     int a = p;
     int b = x;
+    while (a + 8 <= m_size) {
+        const int ra = m_run[static_cast<std::size_t>(a)];
+        if (ra >= 16) {
+            if (m_data[a] != m_data[b])
+                return a - p;
+            const int rb = m_run[static_cast<std::size_t>(b)];
+            if (ra != rb)
+                return a - p + std::min(ra, rb);
+            a += ra;
+            b += ra;
+            continue;
+        }
+        const std::uint64_t diff = Load(m_data + a) ^ Load(m_data + b);
+        if (diff != 0)
+            return a - p + LowestByte(diff);
+        a += 8;
+        b += 8;
+    }
     while (a < m_size && m_data[a] == m_data[b]) {
-        const int ra = m_run[a];
-        const int rb = m_run[b];
-        if (ra != rb)
-            return a - p + std::min(ra, rb);
-        a += ra;
-        b += ra;
+        ++a;
+        ++b;
     }
     return a - p;
 }
 
-int CParse::SingleMatches(int q, int offset, int enough)
+/// What a literal from the first one-byte repeat at q past the two-byte
+/// match `distance` bytes on can save over a repeat there. The repeat of two
+/// bytes cuts the literal of a1 + 2 + a2 bytes into two for
+/// Elias(a1) + Elias(a2) - Elias(a1 + a2 + 2) - 11 bits more, which is
+/// below 0 for a1 < 64 and at most Elias(a1) - 11; a1 < distance.
+int PassingSlack(int distance)
 {
+    return std::max(0, EliasBits(static_cast<unsigned>(std::max(distance - 1, 1))) - 11);
+}
+
+bool CParse::SinglesMayPay(int q, int offset, int bits)
+{
+    const auto needed = [this](int b) { return m_singleRepeatsFor.Get(std::max(b, 0)); };
+    if (needed(bits) <= 1)
+        return true;  // the byte at q is one
     // The last count of this offset that reached its two-byte match holds
     // for every later position before it, at most.
     const std::size_t o = static_cast<std::size_t>(offset);
-    if (q >= m_countFrom[o] && q < m_countUntil[o] && m_count[o] < enough)
-        return m_count[o];
+    if (q >= m_countFrom[o] && q < m_countUntil[o])
+        return m_count[o] >= needed(bits - PassingSlack(m_countUntil[o] - q));
+    // Enough for any two-byte match inside the search.
+    const int enough = needed(bits - PassingSlack(kSearchLimit));
     int count = 0;
     const int end = std::min(m_size, q + kSearchLimit);
     int t = q;
+    int stop = -1;
     // Eight positions a time: the matches there and, one byte on, whether
     // the next one matches too (a two-byte match); the tail one by one.
     for (; t + 8 <= end && t + 9 <= m_size; t += 8) {
@@ -394,30 +488,31 @@ int CParse::SingleMatches(int q, int offset, int enough)
         if (pairs == 0) {
             count += CountMarks(one);
             if (count >= enough)
-                return kStopped;
+                return true;
             continue;
         }
         count += CountMarks(one & ((pairs & (~pairs + 1)) - 1));
-        if (count >= enough)
-            return kStopped;
-        m_countFrom[o] = q;
-        m_countUntil[o] = t + LowestByte(pairs);
-        m_count[o] = count;
-        return count;
+        stop = t + LowestByte(pairs);
+        break;
     }
-    for (; t < end; ++t) {
-        if (m_data[t] != m_data[t - offset])
-            continue;
-        if (t + 1 < m_size && m_data[t + 1] == m_data[t + 1 - offset]) {
-            m_countFrom[o] = q;
-            m_countUntil[o] = t;
-            m_count[o] = count;
-            return count;
+    if (stop < 0) {
+        for (; t < end; ++t) {
+            if (m_data[t] != m_data[t - offset])
+                continue;
+            if (t + 1 < m_size && m_data[t + 1] == m_data[t + 1 - offset]) {
+                stop = t;
+                break;
+            }
+            if (++count >= enough)
+                return true;
         }
-        if (++count >= enough)
-            return kStopped;
     }
-    return end == m_size ? count : kStopped;
+    if (stop < 0)  // no two-byte match to pass: the end, or the search gave up
+        return end < m_size || count >= needed(bits);
+    m_countFrom[o] = q;
+    m_countUntil[o] = stop;
+    m_count[o] = count;
+    return count >= needed(bits - PassingSlack(stop - q));
 }
 
 void CParse::AddMatches(int p, int runStart)
@@ -426,53 +521,91 @@ void CParse::AddMatches(int p, int runStart)
         return;
     const int fromCost = m_bestCost[static_cast<std::size_t>(p)];
     const int fromNode = m_bestNode[static_cast<std::size_t>(p)];
-    // Longest match per cost of the offset's code, with an offset that has it.
-    constexpr int kClasses = 8;
-    int longest[kClasses] = {};
-    int offsetOf[kClasses] = {};
-    const unsigned key = static_cast<unsigned>(m_data[p]) << 8 | m_data[p + 1];
-    int x = m_head[key];
+    // A copy that started before p ends where it ends: from p it costs less
+    // only where its length code gets shorter (the cheapest state never
+    // gets cheaper further on), and those places were noted when it was
+    // found.
+    for (int u = m_updateHead[static_cast<std::size_t>(p)]; u >= 0;) {
+        const SUpdate& update = m_updates[static_cast<std::size_t>(u)];
+        SArrival& a = m_pool[static_cast<std::size_t>(update.arrival)];
+        const int length = m_matchEnd[static_cast<std::size_t>(update.offset)] - p;
+        const int cost = fromCost + NewOffsetBits(update.offset, length);
+        if (cost < a.cost) {
+            a.cost = cost;
+            a.parent = fromNode;
+            a.length = length;
+            a.kind = EBlock::NewOffset;
+        }
+        const int next = update.next;
+        m_updates[static_cast<std::size_t>(u)].next = m_freeUpdate;
+        m_freeUpdate = u;
+        u = next;
+    }
+    m_updateHead[static_cast<std::size_t>(p)] = -1;
     // The sources in p's own run are AddRunMatches' (offset 1 covers the
     // lengths they reach).
     int covered = 1;
-    if (runStart < p && m_data[p + 1] == m_data[p]) {
-        x = m_chain[static_cast<std::size_t>(runStart)];
+    const bool inRun = runStart < p && m_data[p + 1] == m_data[p];
+    if (inRun)
         covered = m_run[static_cast<std::size_t>(p)];
-    }
-    for (; x >= 0 && p - x <= kMaxOffset; x = m_chain[static_cast<std::size_t>(x)]) {
-        const int offset = p - x;
-        // Every start inside one match of an offset copies to the same end:
-        // one arrival there, the cheapest of them.
-        const std::size_t o = static_cast<std::size_t>(offset);
-        const bool same = m_matchEnd[o] > p;
-        const int length = same ? m_matchEnd[o] - p : MatchLength(p, x);
-        const int offsetBits = OffsetBits(offset);
-        const int cls = std::min(kClasses - 1, (offsetBits - 1) / 2);
-        if (length > longest[cls]) {
-            longest[cls] = length;
-            offsetOf[cls] = offset;
-        }
-        const int cost = fromCost + 8 + offsetBits + EliasBits(static_cast<unsigned>(length - 1));
-        if (same) {
-            SArrival& a = m_pool[static_cast<std::size_t>(m_matchArrival[o])];
-            if (cost < a.cost) {
-                a.cost = cost;
-                a.parent = fromNode;
-                a.length = length;
-                a.kind = EBlock::NewOffset;
-            }
+    // Only the copies that start here: a source whose byte before matches
+    // the one before p continues a copy found before.
+    const int before = m_data[p - 1];
+    const int pair = m_data[p] << 8 | m_data[p + 1];
+    for (int g = m_pairFirst[static_cast<std::size_t>(pair)]; g >= 0; g = m_groupNext[static_cast<std::size_t>(g)]) {
+        if (m_groupBefore[static_cast<std::size_t>(g)] == before)
             continue;
+        for (int x = m_groupHead[static_cast<std::size_t>(g)]; x >= 0 && p - x <= kMaxOffset;
+             x = m_chain[static_cast<std::size_t>(x)]) {
+            if (inRun && x >= runStart)
+                continue;
+            const int offset = p - x;
+            const std::size_t o = static_cast<std::size_t>(offset);
+            const int length = MatchLength(p, x);
+            const int offsetBits = OffsetBits(offset);
+            const int cls = std::min(kClasses - 1, (offsetBits - 1) / 2);
+            const int end = p + length;
+            if (end > m_classEnd[cls] || (end == m_classEnd[cls] && offset < m_classOffset[cls])) {
+                m_classEnd[cls] = end;
+                m_classOffset[cls] = offset;
+            }
+            const int cost = fromCost + 8 + offsetBits + EliasBits(static_cast<unsigned>(length - 1));
+            m_matchEnd[o] = end;
+            const int arrival = AddArrival(end, {offset, cost, fromNode, length, EBlock::NewOffset});
+            m_matchArrival[o] = arrival;
+            // Where the length code from a later start gets shorter.
+            for (int span = 2; end - span > p; span *= 2) {
+                int u = m_freeUpdate;
+                if (u >= 0) {
+                    m_freeUpdate = m_updates[static_cast<std::size_t>(u)].next;
+                } else {
+                    u = static_cast<int>(m_updates.size());
+                    m_updates.push_back({});
+                }
+                int& head = m_updateHead[static_cast<std::size_t>(end - span)];
+                m_updates[static_cast<std::size_t>(u)] = {arrival, offset, head};
+                head = u;
+            }
         }
-        m_matchEnd[o] = p + length;
-        m_matchArrival[o] = AddArrival(p + length, {offset, cost, fromNode, length, EBlock::NewOffset});
     }
-    // A cheaper class covers the lengths it reaches.
+    // Per class, the cheapest new offset to every position the class's
+    // longest copy reaches: from here to the positions it reaches for the
+    // first time, and to those whose length code is shorter from here than
+    // from one step before (lengths 2, 4, 8 and on).
     for (int cls = 0; cls < kClasses; ++cls) {
-        const int offset = offsetOf[cls];
-        for (int length = covered + 1; length <= longest[cls]; ++length)
-            m_match[static_cast<std::size_t>(p + length)].Offer(fromCost + NewOffsetBits(offset, length), fromNode,
-                                                                length, offset, EBlock::NewOffset);
-        covered = std::max(covered, longest[cls]);
+        const int end = m_classEnd[cls];
+        if (end < p + 2)
+            continue;
+        const int offset = m_classOffset[cls];
+        const int fresh = std::max(m_classOffered[cls], p + covered);
+        for (int y = fresh + 1; y <= end; ++y)
+            m_match[static_cast<std::size_t>(y)].Offer(fromCost + NewOffsetBits(offset, y - p), fromNode, y - p, offset,
+                                                       EBlock::NewOffset);
+        m_classOffered[cls] = std::max(m_classOffered[cls], end);
+        for (int length = 2; p + length <= std::min(end, fresh); length *= 2)
+            if (length > covered)
+                m_match[static_cast<std::size_t>(p + length)].Offer(fromCost + NewOffsetBits(offset, length), fromNode,
+                                                                    length, offset, EBlock::NewOffset);
     }
 }
 
@@ -528,14 +661,14 @@ void CParse::AddRunArrivals(int end, int runStart)
     }
 }
 
-void CParse::AddLiteralStates(int q, int literalBest)
+void CParse::AddLiteralStates(int q, int cheapest)
 {
     m_lits.clear();
     m_litCost.clear();
-    // The live offsets whose byte matches here, eight offsets a time: the
-    // bytes q - offset for ascending offsets lie ascending in the reversed
-    // data, and each live offset has a flag byte of 0x80. An offset's bases,
-    // once it has some, never run out.
+    // The live offsets whose byte matches here but not the byte before,
+    // eight offsets a time: the bytes q - offset for ascending offsets lie
+    // ascending in the reversed data, and each live offset has a flag byte
+    // of 0x80. An offset's bases, once it has some, never run out.
     const std::uint8_t here = m_data[q];
     const std::uint64_t broadcast = 0x0101010101010101ULL * here;
     // And whether the next byte matches too (never at the last byte).
@@ -545,9 +678,18 @@ void CParse::AddLiteralStates(int q, int literalBest)
     const int last = std::min(q, m_liveEnd);
     const std::uint8_t* reversed = m_reversedData.data() + 8 + (m_size - 1 - q);
     m_spots.clear();
+    const std::uint64_t broadcastPrev = 0x0101010101010101ULL * m_data[q - 1];
     for (int base = 1; base <= last; base += 8) {
         std::uint64_t hits =
             EqualBytes(Load(reversed + base), broadcast) & Load(m_liveFlag.data() + static_cast<std::size_t>(base));
+        if (hits == 0)
+            continue;
+        // Offset q has no byte before its source (the padding there is no
+        // byte of the data).
+        std::uint64_t prev = EqualBytes(Load(reversed + 1 + base), broadcastPrev);
+        if (q - base < 8)
+            prev &= ~(0x80ULL << (8 * (q - base)));
+        hits &= ~prev;
         if (hits == 0)
             continue;
         const std::uint64_t pairs = hits & nextMask & EqualBytes(Load(reversed - 1 + base), broadcastNext);
@@ -561,7 +703,7 @@ void CParse::AddLiteralStates(int q, int literalBest)
     const std::size_t spots = m_spots.size();
     // The lowest value of an offset's bases with the shortest length code
     // bounds every literal from them from below.
-    const int least = literalBest - 8 * q - 2;
+    const int least = cheapest - 8 * q - 2;
     for (std::size_t i = 0; i < spots; ++i) {
         const int offset = m_spots[i] >> 1;
         const bool pair = (m_spots[i] & 1) != 0;
@@ -571,18 +713,16 @@ void CParse::AddLiteralStates(int q, int literalBest)
                 continue;
             // The same test as below on the bound: fewer one-byte matches
             // than the bound needs are fewer than the excess needs.
-            const int fewest = m_singleRepeatsFor.Get(above);
-            if (fewest > 1 && SingleMatches(q, offset, fewest) != kStopped)
+            if (!SinglesMayPay(q, offset, above))
                 continue;
         }
         const std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
         const SLiteral lit = BestLiteral(bases, q);
-        const int excess = lit.cost - literalBest;
+        const int excess = lit.cost - cheapest;
         if (excess > RepeatSaving(offset)) {
             if (pair)
                 continue;
-            const int needed = m_singleRepeatsFor.Get(excess - RepeatSaving(offset));
-            if (needed > 1 && SingleMatches(q, offset, needed) != kStopped)
+            if (!SinglesMayPay(q, offset, excess - RepeatSaving(offset)))
                 continue;
         }
         m_lits.push_back({offset, AddNode(NodeOf(*lit.from), q - lit.from->pos, offset, EBlock::Literal)});
@@ -635,7 +775,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             break;
         // Literal states that may repeat their offset here.
         if (q > 0)
-            AddLiteralStates(q, literalBest);
+            AddLiteralStates(q, bestCost);
         // Match states from here on literals.
         if (matchNode >= 0)
             AddBase(m_anyBases, {q, m.cost - 8 * q, matchNode}, m_spread);
@@ -686,9 +826,9 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
         if (q > 0)
             AddMatches(q, m_data[q] == m_data[q - 1] ? runStart : q);
         if (q + 1 < n) {
-            const unsigned key = static_cast<unsigned>(m_data[q]) << 8 | m_data[q + 1];
-            m_chain[static_cast<std::size_t>(q)] = m_head[key];
-            m_head[key] = q;
+            const int group = m_groupOf[static_cast<std::size_t>(q)];
+            m_chain[static_cast<std::size_t>(q)] = m_groupHead[static_cast<std::size_t>(group)];
+            m_groupHead[static_cast<std::size_t>(group)] = q;
         }
     }
     // The blocks from the end back.
