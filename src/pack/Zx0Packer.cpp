@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The parse is a shortest path over states (position, last offset, whether
 // the last block was a literal), costs in bits. These facts keep it exact
 // while it looks at few states:
@@ -65,6 +69,7 @@ std::uint64_t Load(const std::uint8_t* at)
 
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 
+#if !defined(__SSE2__)
 /// 0x80 in each byte where `a` and `b` hold the same byte, 0 elsewhere
 /// (exact: no carry crosses a byte).
 std::uint64_t EqualBytes(std::uint64_t a, std::uint64_t b)
@@ -72,24 +77,37 @@ std::uint64_t EqualBytes(std::uint64_t a, std::uint64_t b)
     const std::uint64_t x = a ^ b;
     return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
+#endif
 
-/// The bytes of `v` that are 0x80 (every other byte is 0).
-int CountMarks(std::uint64_t v)
+int CountBits(std::uint64_t v)
 {
-    return static_cast<int>(((v >> 7) * 0x0101010101010101ULL) >> 56);
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_popcountll(v);
+#else
+    int bits = 0;
+    for (; v != 0; v &= v - 1)
+        ++bits;
+    return bits;
+#endif
+}
+
+/// The index of the lowest set bit of `v` (v is not 0).
+int LowestBit(std::uint64_t v)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(v);
+#else
+    int bit = 0;
+    for (; (v & 1) == 0; v >>= 1)
+        ++bit;
+    return bit;
+#endif
 }
 
 /// The index of the lowest byte of `v` that is not 0 (v is not 0).
 int LowestByte(std::uint64_t v)
 {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll(v) / 8;
-#else
-    int byte = 0;
-    for (; (v & 0xFF) == 0; v >>= 8)
-        ++byte;
-    return byte;
-#endif
+    return LowestBit(v) / 8;
 }
 
 int EliasBits(unsigned v)
@@ -217,11 +235,22 @@ SLiteral BestLiteral(const std::vector<SBase>& bases, int q)
 // A match state arriving at a position.
 struct SArrival {
     int offset;
-    int cost;
+    int cost;  ///< for a copy's arrival, only the offset's code
     int parent;
     int length;
     EBlock kind;
     int next = -1;  ///< the next arrival at the same position
+    int copy = -1;  ///< the copy whose start all of its offsets share
+};
+
+// New offsets found at one position that copy to one end: they cost the
+// same but for the offset's code, so they share their start, its cost
+// (without the offset's code) and its updates.
+struct SCopy {
+    int cost;
+    int parent;
+    int length;
+    int end;
 };
 
 struct SBest {
@@ -254,12 +283,36 @@ private:
     /// two-byte match, may save `bits` more than RepeatSaving (true also
     /// when the search gives up).
     bool SinglesMayPay(int q, int offset, int bits);
+    /// Bit i: whether the byte at t + i equals the one `offset` before it,
+    /// for `count` positions (at most 64).
+    std::uint64_t MatchBits(int t, int offset, int count) const;
     int AddNode(int parent, int length, int offset, EBlock kind)
     {
         m_nodes.push_back({parent, length, offset, kind});
         return static_cast<int>(m_nodes.size()) - 1;
     }
     void AddMatches(int p, int runStart);
+    /// A copy from p to `end` at `cost` (without the offset's code), with
+    /// the places noted where its length code from a later start gets
+    /// shorter.
+    int NewCopy(int p, int end, int cost, int parent)
+    {
+        const int copy = static_cast<int>(m_copies.size());
+        m_copies.push_back({cost, parent, end - p, end});
+        for (int span = 2; end - span > p; span *= 2) {
+            int u = m_freeUpdate;
+            if (u >= 0) {
+                m_freeUpdate = m_updates[static_cast<std::size_t>(u)].next;
+            } else {
+                u = static_cast<int>(m_updates.size());
+                m_updates.push_back({});
+            }
+            int& head = m_updateHead[static_cast<std::size_t>(end - span)];
+            m_updates[static_cast<std::size_t>(u)] = {copy, head};
+            head = u;
+        }
+        return copy;
+    }
     int AddArrival(int pos, const SArrival& arrival)
     {
         int at = m_free;
@@ -295,6 +348,9 @@ private:
 
     const CSingleRepeats m_singleRepeatsFor;
     static constexpr int kSearchLimit = 256;
+    /// Room either side of the reversed data and after the flags for loads
+    /// of 16 bytes that start at their last byte.
+    static constexpr int kPadding = 32;
 
     const std::uint8_t* m_data;
     int m_size;
@@ -313,13 +369,16 @@ private:
     /// Per position the pending updates of new-offset arrivals whose copy
     /// runs through it, one list in a pool.
     struct SUpdate {
-        int arrival;
-        int offset;
+        int copy;
         int next;
     };
     std::vector<int> m_updateHead;
     std::vector<SUpdate> m_updates;
     int m_freeUpdate = -1;
+    std::vector<SCopy> m_copies;
+    /// Per end, the copy found at m_copyFrom[end] that reaches it.
+    std::vector<int> m_copyTo;
+    std::vector<int> m_copyFrom;
     /// Per class of offset code: the furthest end of a copy found so far,
     /// its offset, and the furthest end offered to positions in between.
     static constexpr int kClasses = 8;
@@ -348,20 +407,16 @@ private:
     std::vector<std::vector<int>> m_window;
     std::vector<std::size_t> m_windowHead;
     std::vector<std::pair<int, int>> m_suffix;
-    /// Per offset: the end of the last match found at it, and its arrival
-    /// there.
-    std::vector<int> m_matchEnd;
-    std::vector<int> m_matchArrival;
     /// Per offset: the one-byte matches counted from m_countFrom up to the
     /// two-byte match at m_countUntil.
     std::vector<int> m_countFrom;
     std::vector<int> m_countUntil;
     std::vector<int> m_count;
-    /// Per offset (and 8 more): 0x80 where it has bases, else 0; and one
-    /// past the highest such offset.
+    /// Per offset (and kPadding more): 0x80 where it has bases, else 0; and
+    /// one past the highest such offset.
     std::vector<std::uint8_t> m_liveFlag;
     int m_liveEnd = 0;
-    /// The data backwards, with 8 bytes to spare either side.
+    /// The data backwards, with kPadding bytes to spare either side.
     std::vector<std::uint8_t> m_reversedData;
 };
 
@@ -374,6 +429,8 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_pairFirst(65536, -1),
       m_chain(static_cast<std::size_t>(size), -1),
       m_updateHead(static_cast<std::size_t>(size) + 1, -1),
+      m_copyTo(static_cast<std::size_t>(size) + 1, -1),
+      m_copyFrom(static_cast<std::size_t>(size) + 1, -1),
       m_match(static_cast<std::size_t>(size) + 1),
       m_arrive(static_cast<std::size_t>(size) + 1, -1),
       m_bases(kMaxOffset + 1),
@@ -383,15 +440,13 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_bestNode(static_cast<std::size_t>(size) + 1, -1),
       m_window(static_cast<std::size_t>(BitLength(static_cast<unsigned>(size)) + 1)),
       m_windowHead(m_window.size(), 0),
-      m_matchEnd(kMaxOffset + 1, 0),
-      m_matchArrival(kMaxOffset + 1, 0),
       m_countFrom(kMaxOffset + 1, 0),
       m_countUntil(kMaxOffset + 1, 0),
       m_count(kMaxOffset + 1, 0),
-      m_liveFlag(kMaxOffset + 9, 0),
-      m_reversedData(static_cast<std::size_t>(size) + 16, 0)
+      m_liveFlag(kMaxOffset + 1 + kPadding, 0),
+      m_reversedData(static_cast<std::size_t>(size) + 2 * kPadding, 0)
 {
-    std::reverse_copy(data, data + size, m_reversedData.begin() + 8);
+    std::reverse_copy(data, data + size, m_reversedData.begin() + kPadding);
     {
         // Open addressing over the three-byte keys, twice as many slots as
         // positions at least.
@@ -478,34 +533,24 @@ bool CParse::SinglesMayPay(int q, int offset, int bits)
     const int enough = needed(bits - PassingSlack(kSearchLimit));
     int count = 0;
     const int end = std::min(m_size, q + kSearchLimit);
-    int t = q;
     int stop = -1;
-    // Eight positions a time: the matches there and, one byte on, whether
-    // the next one matches too (a two-byte match); the tail one by one.
-    for (; t + 8 <= end && t + 9 <= m_size; t += 8) {
-        const std::uint64_t one = EqualBytes(Load(m_data + t), Load(m_data + t - offset));
-        const std::uint64_t pairs = one & EqualBytes(Load(m_data + t + 1), Load(m_data + t + 1 - offset));
-        if (pairs == 0) {
-            count += CountMarks(one);
-            if (count >= enough)
-                return true;
-            continue;
+    // 64 positions a time: the matches there and whether the next position
+    // matches too (a two-byte match).
+    for (int t = q; t < end;) {
+        const int span = std::min(64, end - t);
+        const std::uint64_t here = MatchBits(t, offset, span);
+        const bool after = t + span < m_size && m_data[t + span] == m_data[t + span - offset];
+        const std::uint64_t pairs = here & (here >> 1 | static_cast<std::uint64_t>(after) << (span - 1));
+        if (pairs != 0) {
+            const int first = LowestBit(pairs);
+            count += CountBits(here & ((1ULL << first) - 1));
+            stop = t + first;
+            break;
         }
-        count += CountMarks(one & ((pairs & (~pairs + 1)) - 1));
-        stop = t + LowestByte(pairs);
-        break;
-    }
-    if (stop < 0) {
-        for (; t < end; ++t) {
-            if (m_data[t] != m_data[t - offset])
-                continue;
-            if (t + 1 < m_size && m_data[t + 1] == m_data[t + 1 - offset]) {
-                stop = t;
-                break;
-            }
-            if (++count >= enough)
-                return true;
-        }
+        count += CountBits(here);
+        if (count >= enough)
+            return true;
+        t += span;
     }
     if (stop < 0)  // no two-byte match to pass: the end, or the search gave up
         return end < m_size || count >= needed(bits);
@@ -513,6 +558,25 @@ bool CParse::SinglesMayPay(int q, int offset, int bits)
     m_countUntil[o] = stop;
     m_count[o] = count;
     return count >= needed(bits - PassingSlack(stop - q));
+}
+
+std::uint64_t CParse::MatchBits(int t, int offset, int count) const
+{
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    if (count == 64) {
+        for (int i = 0; i < 4; ++i) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + t + 16 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + t - offset + 16 * i));
+            const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+            bits |= static_cast<std::uint64_t>(equal) << (16 * i);
+        }
+        return bits;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        bits |= static_cast<std::uint64_t>(m_data[t + i] == m_data[t + i - offset]) << i;
+    return bits;
 }
 
 void CParse::AddMatches(int p, int runStart)
@@ -527,14 +591,13 @@ void CParse::AddMatches(int p, int runStart)
     // found.
     for (int u = m_updateHead[static_cast<std::size_t>(p)]; u >= 0;) {
         const SUpdate& update = m_updates[static_cast<std::size_t>(u)];
-        SArrival& a = m_pool[static_cast<std::size_t>(update.arrival)];
-        const int length = m_matchEnd[static_cast<std::size_t>(update.offset)] - p;
-        const int cost = fromCost + NewOffsetBits(update.offset, length);
-        if (cost < a.cost) {
-            a.cost = cost;
-            a.parent = fromNode;
-            a.length = length;
-            a.kind = EBlock::NewOffset;
+        SCopy& copy = m_copies[static_cast<std::size_t>(update.copy)];
+        const int length = copy.end - p;
+        const int cost = fromCost + 8 + EliasBits(static_cast<unsigned>(length - 1));
+        if (cost < copy.cost) {
+            copy.cost = cost;
+            copy.parent = fromNode;
+            copy.length = length;
         }
         const int next = update.next;
         m_updates[static_cast<std::size_t>(u)].next = m_freeUpdate;
@@ -560,7 +623,6 @@ void CParse::AddMatches(int p, int runStart)
             if (inRun && x >= runStart)
                 continue;
             const int offset = p - x;
-            const std::size_t o = static_cast<std::size_t>(offset);
             const int length = MatchLength(p, x);
             const int offsetBits = OffsetBits(offset);
             const int cls = std::min(kClasses - 1, (offsetBits - 1) / 2);
@@ -569,23 +631,12 @@ void CParse::AddMatches(int p, int runStart)
                 m_classEnd[cls] = end;
                 m_classOffset[cls] = offset;
             }
-            const int cost = fromCost + 8 + offsetBits + EliasBits(static_cast<unsigned>(length - 1));
-            m_matchEnd[o] = end;
-            const int arrival = AddArrival(end, {offset, cost, fromNode, length, EBlock::NewOffset});
-            m_matchArrival[o] = arrival;
-            // Where the length code from a later start gets shorter.
-            for (int span = 2; end - span > p; span *= 2) {
-                int u = m_freeUpdate;
-                if (u >= 0) {
-                    m_freeUpdate = m_updates[static_cast<std::size_t>(u)].next;
-                } else {
-                    u = static_cast<int>(m_updates.size());
-                    m_updates.push_back({});
-                }
-                int& head = m_updateHead[static_cast<std::size_t>(end - span)];
-                m_updates[static_cast<std::size_t>(u)] = {arrival, offset, head};
-                head = u;
+            const std::size_t e = static_cast<std::size_t>(end);
+            if (m_copyFrom[e] != p) {
+                m_copyFrom[e] = p;
+                m_copyTo[e] = NewCopy(p, end, fromCost + 8 + EliasBits(static_cast<unsigned>(length - 1)), fromNode);
             }
+            AddArrival(end, {offset, offsetBits, -1, 0, EBlock::NewOffset, -1, m_copyTo[e]});
         }
     }
     // Per class, the cheapest new offset to every position the class's
@@ -670,28 +721,56 @@ void CParse::AddLiteralStates(int q, int cheapest)
     // ascending in the reversed data, and each live offset has a flag byte
     // of 0x80. An offset's bases, once it has some, never run out.
     const std::uint8_t here = m_data[q];
-    const std::uint64_t broadcast = 0x0101010101010101ULL * here;
+    const std::uint8_t before = m_data[q - 1];
     // And whether the next byte matches too (never at the last byte).
     const bool hasNext = q + 1 < m_size;
-    const std::uint64_t broadcastNext = 0x0101010101010101ULL * (hasNext ? m_data[q + 1] : 0);
-    const std::uint64_t nextMask = hasNext ? ~0ULL : 0;
+    const std::uint8_t next = hasNext ? m_data[q + 1] : 0;
     const int last = std::min(q, m_liveEnd);
-    const std::uint8_t* reversed = m_reversedData.data() + 8 + (m_size - 1 - q);
+    const std::uint8_t* reversed = m_reversedData.data() + kPadding + (m_size - 1 - q);
+    const std::uint8_t* live = m_liveFlag.data();
     m_spots.clear();
-    const std::uint64_t broadcastPrev = 0x0101010101010101ULL * m_data[q - 1];
-    for (int base = 1; base <= last; base += 8) {
-        std::uint64_t hits =
-            EqualBytes(Load(reversed + base), broadcast) & Load(m_liveFlag.data() + static_cast<std::size_t>(base));
+#if defined(__SSE2__)
+    const __m128i hereBytes = _mm_set1_epi8(static_cast<char>(here));
+    const __m128i beforeBytes = _mm_set1_epi8(static_cast<char>(before));
+    const __m128i nextBytes = _mm_set1_epi8(static_cast<char>(next));
+    const unsigned nextMask = hasNext ? 0xFFFFU : 0U;
+    const auto equal = [](const std::uint8_t* at, __m128i bytes) {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bytes)));
+    };
+    for (int base = 1; base <= last; base += 16) {
+        unsigned hits =
+            equal(reversed + base, hereBytes) &
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(live + base))));
         if (hits == 0)
             continue;
         // Offset q has no byte before its source (the padding there is no
         // byte of the data).
-        std::uint64_t prev = EqualBytes(Load(reversed + 1 + base), broadcastPrev);
-        if (q - base < 8)
-            prev &= ~(0x80ULL << (8 * (q - base)));
-        hits &= ~prev;
+        unsigned previous = equal(reversed + base + 1, beforeBytes);
+        if (q - base < 16)
+            previous &= ~(1U << (q - base));
+        hits &= ~previous;
+        const unsigned pairs = hits & nextMask & equal(reversed + base - 1, nextBytes);
+        for (; hits != 0; hits &= hits - 1) {
+            const int bit = LowestBit(hits);
+            const int offset = base + bit;
+            if (offset <= last)
+                m_spots.push_back(2 * offset + static_cast<int>((pairs >> bit) & 1));
+        }
+    }
+#else
+    const std::uint64_t broadcast = 0x0101010101010101ULL * here;
+    const std::uint64_t broadcastBefore = 0x0101010101010101ULL * before;
+    const std::uint64_t broadcastNext = 0x0101010101010101ULL * next;
+    const std::uint64_t nextMask = hasNext ? ~0ULL : 0;
+    for (int base = 1; base <= last; base += 8) {
+        std::uint64_t hits = EqualBytes(Load(reversed + base), broadcast) & Load(live + base);
         if (hits == 0)
             continue;
+        std::uint64_t previous = EqualBytes(Load(reversed + 1 + base), broadcastBefore);
+        if (q - base < 8)
+            previous &= ~(0x80ULL << (8 * (q - base)));
+        hits &= ~previous;
         const std::uint64_t pairs = hits & nextMask & EqualBytes(Load(reversed - 1 + base), broadcastNext);
         for (; hits != 0; hits &= hits - 1) {
             const int byte = LowestByte(hits);
@@ -700,6 +779,7 @@ void CParse::AddLiteralStates(int q, int cheapest)
                 m_spots.push_back(2 * offset + static_cast<int>((pairs >> (8 * byte + 7)) & 1));
         }
     }
+#endif
     const std::size_t spots = m_spots.size();
     // The lowest value of an offset's bases with the shortest length code
     // bounds every literal from them from below.
@@ -788,7 +868,14 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
         int lastArrival = -1;
         for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
             lastArrival = i;
-            const SArrival& a = m_pool[static_cast<std::size_t>(i)];
+            SArrival& a = m_pool[static_cast<std::size_t>(i)];
+            if (a.copy >= 0) {
+                const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
+                a.cost += copy.cost;
+                a.parent = copy.parent;
+                a.length = copy.length;
+                a.copy = -1;
+            }
             int& seen = m_seen[static_cast<std::size_t>(a.offset)];
             if (seen > 0 && m_pool[static_cast<std::size_t>(seen - 1)].cost <= a.cost)
                 continue;
