@@ -81,14 +81,12 @@ std::uint64_t EqualBytes(std::uint64_t a, std::uint64_t b)
 
 int CountBits(std::uint64_t v)
 {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_popcountll(v);
-#else
-    int bits = 0;
-    for (; v != 0; v &= v - 1)
-        ++bits;
-    return bits;
-#endif
+    // In place, without a call where the processor has no instruction for
+    // it.
+    v -= (v >> 1) & 0x5555555555555555ULL;
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
 }
 
 /// The index of the lowest set bit of `v` (v is not 0).
@@ -156,7 +154,9 @@ int SingleRepeatsFor(int bits)
     return k;
 }
 
-/// SingleRepeatsFor, looked up for the usual small arguments.
+/// SingleRepeatsFor, looked up. Past the table it gives the table's last
+/// count, fewer than the true one (so a state is only ever kept for it) but
+/// more than a search for them ever finds.
 class CSingleRepeats {
 public:
     CSingleRepeats()
@@ -164,10 +164,10 @@ public:
         for (int bits = 0; bits < kTable; ++bits)
             m_table[bits] = SingleRepeatsFor(bits);
     }
-    int Get(int bits) const { return bits < kTable ? m_table[bits] : SingleRepeatsFor(bits); }
+    int Get(int bits) const { return m_table[std::min(bits, kTable - 1)]; }
 
 private:
-    static constexpr int kTable = 1024;
+    static constexpr int kTable = 4096;
     int m_table[kTable];
 };
 
@@ -346,7 +346,6 @@ private:
     void AddRunMatches(int q, int runStart);
     void AddRunArrivals(int end, int runStart);
 
-    const CSingleRepeats m_singleRepeatsFor;
     static constexpr int kSearchLimit = 256;
     /// Room either side of the reversed data and after the flags for loads
     /// of 16 bytes that start at their last byte.
@@ -521,7 +520,8 @@ int PassingSlack(int distance)
 
 bool CParse::SinglesMayPay(int q, int offset, int bits)
 {
-    const auto needed = [this](int b) { return m_singleRepeatsFor.Get(std::max(b, 0)); };
+    static const CSingleRepeats singleRepeatsFor;
+    const auto needed = [](int b) { return singleRepeatsFor.Get(std::max(b, 0)); };
     if (needed(bits) <= 1)
         return true;  // the byte at q is one
     // The last count of this offset that reached its two-byte match holds
