@@ -346,7 +346,7 @@ private:
     void AddRunMatches(int q, int runStart);
     void AddRunArrivals(int end, int runStart);
 
-    static constexpr int kSearchLimit = 256;
+    static constexpr int kSearchLimit = 512;
     /// Room either side of the reversed data and after the flags for loads
     /// of 16 bytes that start at their last byte.
     static constexpr int kPadding = 32;
