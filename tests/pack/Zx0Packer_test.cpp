@@ -312,6 +312,37 @@ TEST(Zx0Packer, EqualsThePlainSearchOnPictureLikeInputs)
     }
 }
 
+// Picture-like bytes with stretches where every second or third byte comes
+// from one old offset and the others are new: only one-byte repeats of that
+// offset shorten them, and only when the states kept for it are bounded
+// right.
+Bytes WithOneByteRepeats(std::mt19937& rng, int size)
+{
+    Bytes d = PictureLike(rng, 1 + size / 4);
+    while (static_cast<int>(d.size()) < size) {
+        const std::size_t offset = rng() % d.size() + 1;
+        const unsigned others = 1 + rng() % 2;
+        for (unsigned n = 2 + rng() % 20; n > 0; --n) {
+            d.push_back(d[d.size() - offset]);
+            for (unsigned i = 0; i < others; ++i)
+                d.push_back(static_cast<std::uint8_t>(rng()));
+        }
+        const Bytes more = PictureLike(rng, 1 + static_cast<int>(rng() % 40));
+        d.insert(d.end(), more.begin(), more.end());
+    }
+    d.resize(static_cast<std::size_t>(size));
+    return d;
+}
+
+TEST(Zx0Packer, EqualsThePlainSearchWhereOldOffsetsRepeatOneByteAtATime)
+{
+    std::mt19937 rng(872);
+    for (int round = 0; round < 120; ++round) {
+        const int size = 60 + static_cast<int>(rng() % 240);
+        ExpectOptimalRoundTrip(WithOneByteRepeats(rng, size), "one-byte repeats " + std::to_string(round));
+    }
+}
+
 TEST(Zx0Packer, KeepsAnOldOffsetThatPaysThroughOneByteRepeats)
 {
     // A two-byte match at offset 2; then 20 bytes that offset 10 copies
