@@ -32,9 +32,10 @@
 //   Elias(MSB+1) + 7 bits more. Where only one does, the saving is bounded
 //   by the single-byte repeats of that offset before its next two-byte
 //   match, counted there: k of them save at most 4k + 2 * BitLength(2k)
-//   bits over one literal across their bytes. Such states are kept, so the
-//   parse is exact also on data where an old offset pays through a long row
-//   of one-byte repeats.
+//   bits over one literal across their bytes (and a few more where that
+//   match is far enough on to be taken into a literal, see PassingSlack).
+//   Such states are kept, so the parse is exact also on data where an old
+//   offset pays through a long row of one-byte repeats.
 
 namespace {
 
@@ -508,11 +509,13 @@ int CParse::MatchLength(int p, int x) const
     return a - p;
 }
 
-/// What a literal from the first one-byte repeat at q past the two-byte
-/// match `distance` bytes on can save over a repeat there. The repeat of two
-/// bytes cuts the literal of a1 + 2 + a2 bytes into two for
-/// Elias(a1) + Elias(a2) - Elias(a1 + a2 + 2) - 11 bits more, which is
-/// below 0 for a1 < 64 and at most Elias(a1) - 11; a1 < distance.
+/// A row of one-byte repeats from q may take the two-byte match `distance`
+/// bytes on into a literal instead of repeating it there. Cutting that
+/// literal of a1 + 2 + a2 bytes (a1 < distance) around a repeat of the two
+/// bytes costs Elias(a1) + Elias(a2) - Elias(a1 + a2 + 2) - 11 bits more, at
+/// most Elias(a1) - 11: nothing below 64 bytes. The row cut there ends at
+/// the match, so the count up to it bounds every row from q, give or take
+/// these bits.
 int PassingSlack(int distance)
 {
     return std::max(0, EliasBits(static_cast<unsigned>(std::max(distance - 1, 1))) - 11);
