@@ -365,6 +365,23 @@ TEST(Zx0Packer, KeepsAnOldOffsetThatPaysThroughOneByteRepeats)
     }
 }
 
+TEST(Zx0Packer, KeepsAnOldOffsetWhoseOneByteRepeatsBarelyPay)
+{
+    // A two-byte match at offset 2; then 18 bytes whose second half offset 9
+    // copies, so that keeping offset 2 by a literal costs some 60 bits; then
+    // pairs 0x40 r where a one-byte repeat at offset 2 saves 4 bits a pair
+    // and nothing else can. Around 15 pairs that only just pays back: the
+    // one-byte repeats must be counted to the last.
+    for (int pairs = 12; pairs <= 18; ++pairs) {
+        Bytes d = {0xF0, 0xF1, 0xF0, 0xF1};
+        for (int i = 0; i < 18; ++i)
+            d.push_back(static_cast<std::uint8_t>(0xE0 + i % 9));
+        for (int i = 0; i < pairs; ++i)
+            d.insert(d.end(), {0x40, static_cast<std::uint8_t>(0x80 + i)});
+        ExpectOptimalRoundTrip(d, std::to_string(pairs) + " pairs");
+    }
+}
+
 TEST(Zx0Packer, RoundTripsOnRandomBytesAndLongRunsInEveryForm)
 {
     std::mt19937 rng(7);
