@@ -68,9 +68,9 @@ std::uint64_t Load(const std::uint8_t* at)
     return v;
 }
 
+#if !defined(__SSE2__)
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 
-#if !defined(__SSE2__)
 /// 0x80 in each byte where `a` and `b` hold the same byte, 0 elsewhere
 /// (exact: no carry crosses a byte).
 std::uint64_t EqualBytes(std::uint64_t a, std::uint64_t b)
