@@ -142,11 +142,12 @@ def tile_set(bitloom, decode, path, folder, runs):
             os.remove(made)
 
 
-# name, file, switches: each timed with and without -zx0
+# name, file, switches, what the run should meet: each timed with and
+# without -zx0
 PACK_CASES = [
-    ("screen 6912 bytes", "title256x192.png", ["-order=screen", "-attr=56"]),
-    ("screen 6912 bytes, rcs", "title256x192.png", ["-order=rcs", "-attr=56"]),
-    ("sprites 48 KiB", "sprites256x768.png", ["-mask=mb"]),
+    ("screen 6912 bytes", "title256x192.png", ["-order=screen", "-attr=56"], "ratio at most 3"),
+    ("screen 6912 bytes, rcs", "title256x192.png", ["-order=rcs", "-attr=56"], ""),
+    ("sprites 48 KiB", "sprites256x768.png", ["-mask=mb"], "under 1000 ms"),
 ]
 
 
@@ -155,7 +156,7 @@ def packing(bitloom, pictures, out, runs):
     (the screen at most 3) and the stream's size against the raw bytes."""
     print("%-24s %10s %10s %7s %9s %9s" % ("compressed output", "raw ms", "-zx0 ms", "ratio", "raw B",
                                            "zx0 B"))
-    for name, file, switches in PACK_CASES:
+    for name, file, switches, target in PACK_CASES:
         path = os.path.join(pictures, file)
         plain = [bitloom, "-ss"] + switches + [path, out]
         packed = [bitloom, "-ss", "-zx0"] + switches + [path, out + ".zx0"]
@@ -165,8 +166,8 @@ def packing(bitloom, pictures, out, runs):
             packed_times.append(run_once(packed))
         p = statistics.median(plain_times)
         z = statistics.median(packed_times)
-        print("%-24s %10.1f %10.1f %7.1f %9d %9d" % (name, p * 1000, z * 1000, z / p, os.path.getsize(out),
-                                                     os.path.getsize(out + ".zx0")))
+        print("%-24s %10.1f %10.1f %7.1f %9d %9d  %s" % (name, p * 1000, z * 1000, z / p, os.path.getsize(out),
+                                                         os.path.getsize(out + ".zx0"), target))
         os.remove(out + ".zx0")
 
 

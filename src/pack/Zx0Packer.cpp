@@ -434,7 +434,7 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_match(static_cast<std::size_t>(size) + 1),
       m_arrive(static_cast<std::size_t>(size) + 1, -1),
       m_bases(kMaxOffset + 1),
-      m_front(kMaxOffset + 1, 0),
+      m_front(kMaxOffset + 1 + kPadding, 0),
       m_seen(kMaxOffset + 1, 0),
       m_bestCost(static_cast<std::size_t>(size) + 1, kInfinity),
       m_bestNode(static_cast<std::size_t>(size) + 1, -1),
@@ -732,6 +732,9 @@ void CParse::AddLiteralStates(int q, int cheapest)
     const std::uint8_t* reversed = m_reversedData.data() + kPadding + (m_size - 1 - q);
     const std::uint8_t* live = m_liveFlag.data();
     m_spots.clear();
+    // The lowest value of an offset's bases with the shortest length code
+    // bounds every literal from them from below.
+    const int least = cheapest - 8 * q - 2;
 #if defined(__SSE2__)
     const __m128i hereBytes = _mm_set1_epi8(static_cast<char>(here));
     const __m128i beforeBytes = _mm_set1_epi8(static_cast<char>(before));
@@ -754,6 +757,19 @@ void CParse::AddLiteralStates(int q, int cheapest)
             previous &= ~(1U << (q - base));
         hits &= ~previous;
         const unsigned pairs = hits & nextMask & equal(reversed + base - 1, nextBytes);
+        if (pairs != 0) {
+            // A repeat of two bytes or more from a literal above that bound
+            // never beats a new offset (below): those offsets are left out
+            // here already.
+            const __m128i bound = _mm_set1_epi32(least);
+            const int* front = m_front.data() + base;
+            const auto above = [&](int i) {
+                return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
+            };
+            const __m128i words =
+                _mm_packs_epi16(_mm_packs_epi32(above(0), above(1)), _mm_packs_epi32(above(2), above(3)));
+            hits &= ~(pairs & static_cast<unsigned>(_mm_movemask_epi8(words)));
+        }
         for (; hits != 0; hits &= hits - 1) {
             const int bit = LowestBit(hits);
             const int offset = base + bit;
@@ -784,9 +800,6 @@ void CParse::AddLiteralStates(int q, int cheapest)
     }
 #endif
     const std::size_t spots = m_spots.size();
-    // The lowest value of an offset's bases with the shortest length code
-    // bounds every literal from them from below.
-    const int least = cheapest - 8 * q - 2;
     for (std::size_t i = 0; i < spots; ++i) {
         const int offset = m_spots[i] >> 1;
         const bool pair = (m_spots[i] & 1) != 0;
