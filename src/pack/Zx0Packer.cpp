@@ -1,6 +1,7 @@
 #include "pack/Zx0Packer.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -113,9 +114,25 @@ int EliasBits(unsigned v)
 {
     return 2 * BitLength(v) - 1;
 }
+/// The offset's code, Elias(MSB+1), by MSB (0 to 254 for offsets to
+/// 32640): looked up, since every new offset found asks for it.
+struct SOffsetBits {
+    std::array<std::uint8_t, 256> bits{};
+    constexpr SOffsetBits()
+    {
+        for (unsigned msb = 0; msb < 256; ++msb) {
+            int length = 0;
+            for (unsigned v = msb + 1; v != 0; v >>= 1)
+                ++length;
+            bits[msb] = static_cast<std::uint8_t>(2 * length - 1);
+        }
+    }
+};
+constexpr SOffsetBits kOffsetBits;
+
 int OffsetBits(int offset)
 {
-    return EliasBits(static_cast<unsigned>((offset - 1) / 128 + 1));
+    return kOffsetBits.bits[static_cast<std::size_t>(offset - 1) >> 7];
 }
 int RepeatBits(int length)
 {
@@ -618,6 +635,10 @@ void CParse::AddMatches(int p, int runStart)
     // the one before p continues a copy found before.
     const int before = m_data[p - 1];
     const int pair = m_data[p] << 8 | m_data[p + 1];
+    // Where both bytes are one byte, so are the source's: two runs of it
+    // match up to the shorter, and past it only when both end together.
+    const bool runs = m_data[p] == m_data[p + 1];
+    const int run = m_run[static_cast<std::size_t>(p)];
     for (int g = m_pairFirst[static_cast<std::size_t>(pair)]; g >= 0; g = m_groupNext[static_cast<std::size_t>(g)]) {
         if (m_groupBefore[static_cast<std::size_t>(g)] == before)
             continue;
@@ -626,7 +647,14 @@ void CParse::AddMatches(int p, int runStart)
             if (inRun && x >= runStart)
                 continue;
             const int offset = p - x;
-            const int length = MatchLength(p, x);
+            int length = run;
+            if (!runs) {
+                length = MatchLength(p, x);
+            } else if (m_run[static_cast<std::size_t>(x)] != run) {
+                length = std::min(run, m_run[static_cast<std::size_t>(x)]);
+            } else {
+                length += MatchLength(p + run, x + run);
+            }
             const int offsetBits = OffsetBits(offset);
             const int cls = std::min(kClasses - 1, (offsetBits - 1) / 2);
             const int end = p + length;
