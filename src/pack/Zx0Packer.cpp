@@ -134,6 +134,11 @@ int OffsetBits(int offset)
 {
     return kOffsetBits.bits[static_cast<std::size_t>(offset - 1) >> 7];
 }
+/// The class of an offset's code: (OffsetBits - 1) / 2, 0 to 7.
+int ClassOf(int offset)
+{
+    return (OffsetBits(offset) - 1) / 2;
+}
 int RepeatBits(int length)
 {
     return 1 + EliasBits(static_cast<unsigned>(length));
@@ -259,6 +264,7 @@ struct SArrival {
     EBlock kind;
     int next = -1;  ///< the next arrival at the same position
     int copy = -1;  ///< the copy whose start all of its offsets share
+    int last = 0;   ///< for a copy's offsets from `offset` on, the last one
 };
 
 // New offsets found at one position that copy to one end: they cost the
@@ -310,6 +316,26 @@ private:
         return static_cast<int>(m_nodes.size()) - 1;
     }
     void AddMatches(int p, int runStart);
+    /// The furthest end a copy of the class `cls` of offset code reaches,
+    /// and the lowest offset of the class that reaches it.
+    void NoteClassEnd(int cls, int end, int offset)
+    {
+        if (end > m_classEnd[cls] || (end == m_classEnd[cls] && offset < m_classOffset[cls])) {
+            m_classEnd[cls] = end;
+            m_classOffset[cls] = offset;
+        }
+    }
+    /// The copy from p, the cheapest state there (`fromCost`, `fromNode`),
+    /// to `end`: one for all offsets found at p that reach it.
+    int CopyTo(int p, int end, int fromCost, int fromNode)
+    {
+        const std::size_t e = static_cast<std::size_t>(end);
+        if (m_copyFrom[e] != p) {
+            m_copyFrom[e] = p;
+            m_copyTo[e] = NewCopy(p, end, fromCost + 8 + EliasBits(static_cast<unsigned>(end - p - 1)), fromNode);
+        }
+        return m_copyTo[e];
+    }
     /// A copy from p to `end` at `cost` (without the offset's code), with
     /// the places noted where its length code from a later start gets
     /// shorter.
@@ -352,6 +378,16 @@ private:
             base.node = AddNode(base.parent, base.length, base.offset, base.kind);
         return base.node;
     }
+    /// A state ending in a match of `offset` from which a literal may start.
+    void AddOffsetBase(int offset, const SBase& base)
+    {
+        std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
+        if (bases.empty())
+            MarkLive(offset);
+        if (MakeRoom(bases, base.value, m_spread))
+            bases.push_back(base);
+        m_front[static_cast<std::size_t>(offset)] = bases.front().value - RepeatSaving(offset);
+    }
     void MarkLive(int offset)
     {
         m_liveFlag[static_cast<std::size_t>(offset)] = 0x80;
@@ -371,8 +407,9 @@ private:
 
     const std::uint8_t* m_data;
     int m_size;
-    int m_spread;            ///< the widest spread of literal length codes
-    std::vector<int> m_run;  ///< length of the run of equal bytes from each position
+    int m_spread;                 ///< the widest spread of literal length codes
+    std::vector<int> m_run;       ///< length of the run of equal bytes from each position
+    std::vector<int> m_runStart;  ///< where the run of equal bytes through each position starts
     /// Earlier positions grouped by the two bytes there and the byte before:
     /// per group the latest position and per position the one before it in
     /// its group; per pair of bytes its first group, per group the next one
@@ -442,6 +479,7 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_size(size),
       m_spread(EliasBits(static_cast<unsigned>(size)) - 1),
       m_run(static_cast<std::size_t>(size) + 1, 0),
+      m_runStart(static_cast<std::size_t>(size) + 1, 0),
       m_groupOf(static_cast<std::size_t>(size), -1),
       m_pairFirst(65536, -1),
       m_chain(static_cast<std::size_t>(size), -1),
@@ -492,6 +530,8 @@ CParse::CParse(const std::uint8_t* data, int size)
     }
     for (int i = size - 1; i >= 0; --i)
         m_run[i] = (i + 1 < size && data[i + 1] == data[i]) ? m_run[i + 1] + 1 : 1;
+    for (int i = 1; i < size; ++i)
+        m_runStart[i] = data[i] == data[i - 1] ? m_runStart[i - 1] : i;
 }
 
 int CParse::MatchLength(int p, int x) const
@@ -642,11 +682,41 @@ void CParse::AddMatches(int p, int runStart)
     for (int g = m_pairFirst[static_cast<std::size_t>(pair)]; g >= 0; g = m_groupNext[static_cast<std::size_t>(g)]) {
         if (m_groupBefore[static_cast<std::size_t>(g)] == before)
             continue;
-        for (int x = m_groupHead[static_cast<std::size_t>(g)]; x >= 0 && p - x <= kMaxOffset;
-             x = m_chain[static_cast<std::size_t>(x)]) {
-            if (inRun && x >= runStart)
+        // The inside of earlier runs of p's byte, when p starts a run of
+        // it: every source there with more of the byte after it than p has
+        // copies p's run and no more, so those offsets arrive together.
+        const bool inside = runs && m_groupBefore[static_cast<std::size_t>(g)] == m_data[p];
+        for (int x = m_groupHead[static_cast<std::size_t>(g)]; x >= 0 && p - x <= kMaxOffset;) {
+            const auto single = [&](int offset, int length) {
+                const int offsetBits = OffsetBits(offset);
+                NoteClassEnd((offsetBits - 1) / 2, p + length, offset);
+                AddArrival(p + length, {offset, offsetBits, -1, 0, EBlock::NewOffset, -1,
+                                        CopyTo(p, p + length, fromCost, fromNode)});
+            };
+            if (inRun && x >= runStart) {
+                x = m_chain[static_cast<std::size_t>(x)];
                 continue;
-            const int offset = p - x;
+            }
+            if (inside) {
+                const int low = std::max(m_runStart[static_cast<std::size_t>(x)] + 1, p - kMaxOffset);
+                const int runEnd = x + m_run[static_cast<std::size_t>(x)];
+                const int longer = std::min(x, runEnd - run - 1);  // the last source with more of the byte
+                for (int y = x; y > std::max(longer, low - 1); --y) {
+                    const int rest = runEnd - y;
+                    single(p - y, rest < run ? rest : run + MatchLength(p + run, y + run));
+                }
+                if (longer >= low) {
+                    // Offsets p - longer to p - low, the lowest of each class.
+                    const int first = p - longer;
+                    const int last = p - low;
+                    for (int cls = ClassOf(first); cls <= ClassOf(last); ++cls)
+                        NoteClassEnd(cls, p + run, std::max(first, 128 * ((1 << cls) - 1) + 1));
+                    AddArrival(p + run,
+                               {first, 0, -1, 0, EBlock::NewOffset, -1, CopyTo(p, p + run, fromCost, fromNode), last});
+                }
+                x = m_chain[static_cast<std::size_t>(low)];
+                continue;
+            }
             int length = run;
             if (!runs) {
                 length = MatchLength(p, x);
@@ -655,19 +725,8 @@ void CParse::AddMatches(int p, int runStart)
             } else {
                 length += MatchLength(p + run, x + run);
             }
-            const int offsetBits = OffsetBits(offset);
-            const int cls = std::min(kClasses - 1, (offsetBits - 1) / 2);
-            const int end = p + length;
-            if (end > m_classEnd[cls] || (end == m_classEnd[cls] && offset < m_classOffset[cls])) {
-                m_classEnd[cls] = end;
-                m_classOffset[cls] = offset;
-            }
-            const std::size_t e = static_cast<std::size_t>(end);
-            if (m_copyFrom[e] != p) {
-                m_copyFrom[e] = p;
-                m_copyTo[e] = NewCopy(p, end, fromCost + 8 + EliasBits(static_cast<unsigned>(length - 1)), fromNode);
-            }
-            AddArrival(end, {offset, offsetBits, -1, 0, EBlock::NewOffset, -1, m_copyTo[e]});
+            single(p - x, length);
+            x = m_chain[static_cast<std::size_t>(x)];
         }
     }
     // Per class, the cheapest new offset to every position the class's
@@ -913,6 +972,8 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
         for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
             lastArrival = i;
             SArrival& a = m_pool[static_cast<std::size_t>(i)];
+            if (a.last > 0)
+                continue;
             if (a.copy >= 0) {
                 const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
                 a.cost += copy.cost;
@@ -927,16 +988,20 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
         }
         for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
             const SArrival& a = m_pool[static_cast<std::size_t>(i)];
+            if (a.last > 0) {
+                // Offsets that arrive together; one that also arrives
+                // otherwise keeps both bases, the cheaper one wins.
+                const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
+                for (int offset = a.offset; offset <= a.last; ++offset)
+                    AddOffsetBase(offset, {q, copy.cost + OffsetBits(offset) - 8 * q, -1, copy.parent, copy.length,
+                                           offset, EBlock::NewOffset});
+                continue;
+            }
             int& seen = m_seen[static_cast<std::size_t>(a.offset)];
             if (seen != i + 1)
                 continue;
             seen = 0;
-            std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(a.offset)];
-            if (bases.empty())
-                MarkLive(a.offset);
-            if (MakeRoom(bases, a.cost - 8 * q, m_spread))
-                bases.push_back({q, a.cost - 8 * q, -1, a.parent, a.length, a.offset, a.kind});
-            m_front[static_cast<std::size_t>(a.offset)] = bases.front().value - RepeatSaving(a.offset);
+            AddOffsetBase(a.offset, {q, a.cost - 8 * q, -1, a.parent, a.length, a.offset, a.kind});
         }
         if (lastArrival >= 0) {
             m_pool[static_cast<std::size_t>(lastArrival)].next = m_free;
