@@ -296,6 +296,13 @@ struct SBest {
     }
 };
 
+/// Room per offset: no offset reaches past the start of the data, and
+/// a copy's few bytes should not pay for 32,640 offsets.
+std::size_t Offsets(int size)
+{
+    return static_cast<std::size_t>(std::min(size, kMaxOffset)) + 1;
+}
+
 class CParse {
 public:
     CParse(const std::uint8_t* data, int size);
@@ -488,17 +495,17 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_copyFrom(static_cast<std::size_t>(size) + 1, -1),
       m_match(static_cast<std::size_t>(size) + 1),
       m_arrive(static_cast<std::size_t>(size) + 1, -1),
-      m_bases(kMaxOffset + 1),
-      m_front(kMaxOffset + 1 + kPadding, 0),
-      m_seen(kMaxOffset + 1, 0),
+      m_bases(Offsets(size)),
+      m_front(Offsets(size) + kPadding, 0),
+      m_seen(Offsets(size), 0),
       m_bestCost(static_cast<std::size_t>(size) + 1, kInfinity),
       m_bestNode(static_cast<std::size_t>(size) + 1, -1),
       m_window(static_cast<std::size_t>(BitLength(static_cast<unsigned>(size)) + 1)),
       m_windowHead(m_window.size(), 0),
-      m_countFrom(kMaxOffset + 1, 0),
-      m_countUntil(kMaxOffset + 1, 0),
-      m_count(kMaxOffset + 1, 0),
-      m_liveFlag(kMaxOffset + 1 + kPadding, 0),
+      m_countFrom(Offsets(size), 0),
+      m_countUntil(Offsets(size), 0),
+      m_count(Offsets(size), 0),
+      m_liveFlag(Offsets(size) + kPadding, 0),
       m_reversedData(static_cast<std::size_t>(size) + 2 * kPadding, 0)
 {
     std::reverse_copy(data, data + size, m_reversedData.begin() + kPadding);
