@@ -47,6 +47,16 @@ for flag in "$@"; do
         grep -q -- '-DBITLOOM_PORTABLE_PIXELS' "$build/CMakeFiles/bitloom_core.dir/flags.make" ||
           fail "the pixel copy is not built portable"
       fi
+      if [ "$name" = BITLOOM_WITHOUT_SSE2 ]; then
+        grep -q -- '-U__SSE2__' "$build/CMakeFiles/bitloom_core.dir/flags.make" ||
+          fail "the code is built with SSE2"
+        # And the packer really took its eight-byte path: no SSE2 compare
+        # of bytes left in its object (this build does not vectorize).
+        packer="$build/CMakeFiles/bitloom_core.dir/src/pack/Zx0Packer.cpp.o"
+        [ -f "$packer" ] || fail "no object of the packer found"
+        objdump -d "$packer" >"$build/packer.s"
+        if grep -q 'pmovmskb' "$build/packer.s"; then fail "the packer still uses SSE2"; fi
+      fi
       ;;
   esac
 done

@@ -109,6 +109,7 @@ __m128i NearestCodes8(const CRGBAPixel* p, std::uint8_t codes[8])
 }
 #endif
 
+#ifdef __SSE2__
 // Bytes with their bits in the other order (bit 7 becomes bit 0): a plane
 // byte has its first pixel in bit 7, a byte compare's mask in bit 0.
 struct SReversed {
@@ -126,6 +127,7 @@ unsigned Reverse(unsigned byte)
 {
     return kReversed.value[byte & 0xFFu];
 }
+#endif
 
 // Bits set in v, by halves, nibbles and bytes (no library call).
 int PopCount(std::uint64_t v)
@@ -215,7 +217,9 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
     zx.FillAttributes(0);
     const unsigned maskFlip = zx.m_invertMask ? 0xFFu : 0u;
     const unsigned imageFlip = zx.m_invertImage ? 0xFFu : 0u;
+#ifdef __SSE2__
     const int rasterWidth = source.GetWidth();
+#endif
 
     for (int j = 0; j < cellRows; ++j) {
         const int top = 8 * j;
@@ -235,9 +239,9 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
                 // A mask bit 0 lies on the raster, so the row is there.
                 const CRGBAPixel* p =
                     &source.At(static_cast<std::uint32_t>(top + y), static_cast<std::uint32_t>(8 * i));
-                std::uint8_t codes[8];
 #ifdef __SSE2__
                 if (8 * i + 8 <= rasterWidth) {
+                    std::uint8_t codes[8];
                     // Each code of the row at once: its pixels by one compare.
                     const __m128i all = NearestCodes8(p, codes);
                     for (unsigned left = Reverse(counting); left != 0;) {
