@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/Bits.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -80,29 +82,6 @@ std::uint64_t EqualBytes(std::uint64_t a, std::uint64_t b)
     return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 #endif
-
-int CountBits(std::uint64_t v)
-{
-    // In place, without a call where the processor has no instruction for
-    // it.
-    v -= (v >> 1) & 0x5555555555555555ULL;
-    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
-}
-
-/// The index of the lowest set bit of `v` (v is not 0).
-int LowestBit(std::uint64_t v)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll(v);
-#else
-    int bit = 0;
-    for (; (v & 1) == 0; v >>= 1)
-        ++bit;
-    return bit;
-#endif
-}
 
 /// The index of the lowest byte of `v` that is not 0 (v is not 0).
 int LowestByte(std::uint64_t v)

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/Bits.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
 
@@ -129,28 +130,6 @@ unsigned Reverse(unsigned byte)
 }
 #endif
 
-// Bits set in v, by halves, nibbles and bytes (no library call).
-int PopCount(std::uint64_t v)
-{
-    v -= (v >> 1) & 0x5555555555555555u;
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<int>((v * 0x0101010101010101u) >> 56);
-}
-
-// The index of the lowest bit set (v is not 0).
-int LowestBit(std::uint64_t v)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll(v);
-#else
-    int n = 0;
-    for (; (v & 1u) == 0; v >>= 1)
-        ++n;
-    return n;
-#endif
-}
-
 // The squared distance of a pixel from colour `number` at a level.
 int Distance(const CRGBAPixel& p, int number, bool bright)
 {
@@ -268,7 +247,7 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
             int normalCount = 0;
             for (unsigned left = present; left != 0; left &= left - 1) {
                 const int c = LowestBit(left);
-                const int n = PopCount(plane[c]);
+                const int n = CountBits(plane[c]);
                 counts[c & 7] += n;
                 if (c >= 8)
                     brightCount += n;
