@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "common/Bits.h"
 
@@ -173,6 +174,27 @@ private:
     int m_table[kTable];
 };
 
+/// A row of one-byte repeats from q may take the two-byte match `distance`
+/// bytes on into a literal instead of repeating it there. Cutting that
+/// literal of a1 + 2 + a2 bytes (a1 < distance) around a repeat of the two
+/// bytes costs Elias(a1) + Elias(a2) - Elias(a1 + a2 + 2) - 11 bits more, at
+/// most Elias(a1) - 11: nothing below 64 bytes. The row cut there ends at
+/// the match, so the count up to it bounds every row from q, give or take
+/// these bits.
+int PassingSlack(int distance)
+{
+    if (distance <= 64)
+        return 0;
+    return std::max(0, EliasBits(static_cast<unsigned>(distance - 1)) - 11);
+}
+
+const CSingleRepeats kSingleRepeatsFor;
+
+int SinglesNeeded(int bits)
+{
+    return kSingleRepeatsFor.Get(std::max(bits, 0));
+}
+
 using EBlock = CZx0Packer::EBlock;
 
 // One parse step: the last block of a path and the step before it.
@@ -185,16 +207,14 @@ struct SNode {
 
 // A state ending in a match, from which a literal may start: its position and
 // cost - 8 * position, so that a literal to q costs value + 8q + 1 + Elias(q-pos).
-// Most starts are beaten before a literal leaves them: a start keeps its last
-// block and makes its node only when one does (node -1 until then).
+// Most starts are beaten before a literal leaves them: a start keeps the
+// record of its last block and makes its node only when one does.
 struct SBase {
     int pos;
     int value;
-    mutable int node;
-    int parent = -1;
-    int length = 0;
-    int offset = 0;
-    EBlock kind = EBlock::Literal;
+    /// Its node, or until that is made ~ the copy or repeat (m_copies) whose
+    /// block it ends with.
+    mutable int link;
 };
 
 // The literal starts worth keeping: a later start with no higher value wins
@@ -237,23 +257,21 @@ SLiteral BestLiteral(const std::vector<SBase>& bases, int q)
 // A match state arriving at a position.
 struct SArrival {
     int offset;
-    int cost;  ///< for a copy's arrival, only the offset's code
-    int parent;
-    int length;
-    EBlock kind;
-    int next = -1;  ///< the next arrival at the same position
-    int copy = -1;  ///< the copy whose start all of its offsets share
-    int last = 0;   ///< for a copy's offsets from `offset` on, the last one
+    int copy;  ///< the copy or repeat (m_copies) it ends
+    int last;  ///< for a copy's offsets from `offset` on, the last one; else 0
 };
 
 // New offsets found at one position that copy to one end: they cost the
 // same but for the offset's code, so they share their start, its cost
-// (without the offset's code) and its updates.
+// (without the offset's code) and its updates. A repeat, or a new offset of
+// a start of its own, has a record of its own with its whole cost (`full`).
 struct SCopy {
-    int cost;
+    int cost;  ///< without the offset's code unless `full`
     int parent;
     int length;
     int end;
+    EBlock kind = EBlock::NewOffset;
+    bool full = false;
 };
 
 struct SBest {
@@ -292,7 +310,20 @@ private:
     /// Whether one-byte repeats of `offset` from `q` on, up to its next
     /// two-byte match, may save `bits` more than RepeatSaving (true also
     /// when the search gives up).
-    bool SinglesMayPay(int q, int offset, int bits);
+    bool SinglesMayPay(int q, int offset, int bits)
+    {
+        if (SinglesNeeded(bits) <= 1)
+            return true;  // the byte at q is one
+        // The last count of this offset that reached its two-byte match holds
+        // for every later position before it, at most.
+        const std::size_t o = static_cast<std::size_t>(offset);
+        const SCount& last = m_counts[o];
+        if (q >= last.from && q < last.until)
+            return last.count >= SinglesNeeded(bits - PassingSlack(last.until - q));
+        return CountSinglesMayPay(q, offset, bits);
+    }
+    /// SinglesMayPay's count, made anew.
+    [[gnu::noinline]] bool CountSinglesMayPay(int q, int offset, int bits);
     /// Bit i: whether the byte at t + i equals the one `offset` before it,
     /// for `count` positions (at most 64).
     std::uint64_t MatchBits(int t, int offset, int count) const;
@@ -316,11 +347,10 @@ private:
     int CopyTo(int p, int end, int fromCost, int fromNode)
     {
         const std::size_t e = static_cast<std::size_t>(end);
-        if (m_copyFrom[e] != p) {
-            m_copyFrom[e] = p;
-            m_copyTo[e] = NewCopy(p, end, fromCost + 8 + EliasBits(static_cast<unsigned>(end - p - 1)), fromNode);
-        }
-        return m_copyTo[e];
+        std::pair<int, int>& at = m_copyAt[e];
+        if (at.first != p)
+            at = {p, NewCopy(p, end, fromCost + 8 + EliasBits(static_cast<unsigned>(end - p - 1)), fromNode)};
+        return at.second;
     }
     /// A copy from p to `end` at `cost` (without the offset's code), with
     /// the places noted where its length code from a later start gets
@@ -328,7 +358,7 @@ private:
     int NewCopy(int p, int end, int cost, int parent)
     {
         const int copy = static_cast<int>(m_copies.size());
-        m_copies.push_back({cost, parent, end - p, end});
+        m_copies.push_back({cost, parent, end - p, end, EBlock::NewOffset, false});
         for (int span = 2; end - span > p; span *= 2) {
             int u = m_freeUpdate;
             if (u >= 0) {
@@ -343,36 +373,87 @@ private:
         }
         return copy;
     }
-    int AddArrival(int pos, const SArrival& arrival)
+    void AddArrival(int pos, int offset, int copy, int last = 0)
     {
-        int at = m_free;
-        if (at >= 0) {
-            m_free = m_pool[static_cast<std::size_t>(at)].next;
-            m_pool[static_cast<std::size_t>(at)] = arrival;
-        } else {
-            at = static_cast<int>(m_pool.size());
-            m_pool.push_back(arrival);
+        std::vector<SArrival>& here = m_arrive[static_cast<std::size_t>(pos)];
+        if (here.capacity() == 0 && !m_spare.empty()) {
+            here.swap(m_spare.back());
+            m_spare.pop_back();
         }
-        int& head = m_arrive[static_cast<std::size_t>(pos)];
-        m_pool[static_cast<std::size_t>(at)].next = head;
-        head = at;
-        return at;
+        here.push_back({offset, copy, last});
     }
-    int NodeOf(const SBase& base)
+    /// A match state that ends a repeat or another block of its own cost.
+    int AddEnd(int cost, int parent, int length, int end, EBlock kind)
     {
-        if (base.node < 0)
-            base.node = AddNode(base.parent, base.length, base.offset, base.kind);
-        return base.node;
+        m_copies.push_back({cost, parent, length, end, kind, true});
+        return static_cast<int>(m_copies.size()) - 1;
     }
-    /// A state ending in a match of `offset` from which a literal may start.
-    void AddOffsetBase(int offset, const SBase& base)
+    int NodeOf(const SBase& base, int offset)
     {
-        std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
-        if (bases.empty())
+        if (base.link < 0) {
+            const SCopy& c = m_copies[static_cast<std::size_t>(~base.link)];
+            base.link = AddNode(c.parent, c.length, offset, c.kind);
+        }
+        return base.link;
+    }
+    /// A state ending in a match of `offset` from which a literal may start,
+    /// at `pos`. A later one nearly always beats the offset's last one, so
+    /// that one is kept apart from any earlier ones (m_older).
+    void AddOffsetBase(int offset, int pos, int value, int ref)
+    {
+        SBase& newest = m_newest[static_cast<std::size_t>(offset)];
+        if (value <= newest.value && (m_liveFlag[static_cast<std::size_t>(offset)] & 1) == 0) {
+            if (value == newest.value && pos == newest.pos)
+                return;  // the same state twice: the first stays
+            newest = {pos, value, ~ref};
+            m_front[static_cast<std::size_t>(offset)] = value - RepeatSaving(offset);
             MarkLive(offset);
-        if (MakeRoom(bases, base.value, m_spread))
-            bases.push_back(base);
-        m_front[static_cast<std::size_t>(offset)] = bases.front().value - RepeatSaving(offset);
+            return;
+        }
+        AddOlderBase(offset, pos, value, ref);
+    }
+    /// AddOffsetBase where the offset's last state is cheaper than the new
+    /// one or earlier ones are kept too: the literal starts worth keeping,
+    /// as MakeRoom keeps them, with the last one apart.
+    [[gnu::noinline]] void AddOlderBase(int offset, int pos, int value, int ref)
+    {
+        const std::size_t o = static_cast<std::size_t>(offset);
+        SBase& newest = m_newest[o];
+        std::vector<SBase>& older = m_older[offset];
+        if (value <= newest.value) {
+            if (value == newest.value && pos == newest.pos)
+                return;  // the same state twice: the first stays
+            newest = {pos, value, ~ref};
+            if (!MakeRoom(older, value, m_spread)) {
+                // An earlier start wins everywhere: it is the last again.
+                newest = older.back();
+                older.pop_back();
+            }
+        } else {
+            const int front = older.empty() ? newest.value : older.front().value;
+            if (newest.pos == pos || front + m_spread <= value)
+                return;
+            older.push_back(newest);
+            newest = {pos, value, ~ref};
+        }
+        m_front[o] = (older.empty() ? newest.value : older.front().value) - RepeatSaving(offset);
+        m_liveFlag[o] = older.empty() ? 0x80 : 0x81;
+        if (older.empty())
+            m_older.erase(offset);
+    }
+    /// The cheapest literal to q from the states of `offset`.
+    SLiteral OffsetLiteral(int offset, int q) const
+    {
+        SLiteral best;
+        if ((m_liveFlag[static_cast<std::size_t>(offset)] & 1) != 0)
+            best = BestLiteral(m_older.at(offset), q);
+        const SBase& b = m_newest[static_cast<std::size_t>(offset)];
+        const int cost = b.value + 8 * q + 1 + EliasBits(static_cast<unsigned>(q - b.pos));
+        if (cost < best.cost) {
+            best.cost = cost;
+            best.from = &b;
+        }
+        return best;
     }
     void MarkLive(int offset)
     {
@@ -416,9 +497,8 @@ private:
     std::vector<SUpdate> m_updates;
     int m_freeUpdate = -1;
     std::vector<SCopy> m_copies;
-    /// Per end, the copy found at m_copyFrom[end] that reaches it.
-    std::vector<int> m_copyTo;
-    std::vector<int> m_copyFrom;
+    /// Per end, the last position where a copy to it was found, and that copy.
+    std::vector<std::pair<int, int>> m_copyAt;
     /// Per class of offset code: the furthest end of a copy found so far,
     /// its offset, and the furthest end offered to positions in between.
     static constexpr int kClasses = 8;
@@ -427,16 +507,17 @@ private:
     int m_classOffered[kClasses] = {};
     std::vector<SNode> m_nodes;
     std::vector<SBest> m_match;  ///< best state ending in a match, per position
-    /// Offset match states: per position the first of a list in one pool,
-    /// whose spent entries are reused.
-    std::vector<int> m_arrive;
-    std::vector<SArrival> m_pool;
-    int m_free = -1;
-    std::vector<std::vector<SBase>> m_bases;  ///< per offset
+    /// Offset match states per position; the room of spent positions'
+    /// lists is used again.
+    std::vector<std::vector<SArrival>> m_arrive;
+    std::vector<std::vector<SArrival>> m_spare;
+    std::vector<SBase> m_newest;  ///< per offset: its last state (pos -1: none)
+    /// Per offset that has any (bit 0 of its live flag): its earlier states
+    /// still worth keeping, oldest first.
+    std::unordered_map<int, std::vector<SBase>> m_older;
     /// Per offset: the lowest value of its bases less RepeatSaving.
     std::vector<int> m_front;
     std::vector<int> m_spots;
-    std::vector<int> m_seen;  ///< per offset: arrival index + 1 at this position
     std::vector<SBase> m_anyBases;
     std::vector<std::pair<int, int>> m_lits;  ///< literal states at this position: offset, node
     std::vector<int> m_litCost;
@@ -447,13 +528,17 @@ private:
     std::vector<std::vector<int>> m_window;
     std::vector<std::size_t> m_windowHead;
     std::vector<std::pair<int, int>> m_suffix;
-    /// Per offset: the one-byte matches counted from m_countFrom up to the
-    /// two-byte match at m_countUntil.
-    std::vector<int> m_countFrom;
-    std::vector<int> m_countUntil;
-    std::vector<int> m_count;
-    /// Per offset (and kPadding more): 0x80 where it has bases, else 0; and
-    /// one past the highest such offset.
+    /// Per offset: the one-byte matches counted from `from` up to the
+    /// two-byte match at `until`.
+    struct SCount {
+        int from = 0;
+        int until = 0;
+        int count = 0;
+    };
+    std::vector<SCount> m_counts;
+    /// Per offset (and kPadding more): 0x80 where it has bases, else 0, and
+    /// bit 0 set where it has earlier ones in m_older; and one past the
+    /// highest offset with bases.
     std::vector<std::uint8_t> m_liveFlag;
     int m_liveEnd = 0;
     /// The data backwards, with kPadding bytes to spare either side.
@@ -470,20 +555,16 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_pairFirst(65536, -1),
       m_chain(static_cast<std::size_t>(size), -1),
       m_updateHead(static_cast<std::size_t>(size) + 1, -1),
-      m_copyTo(static_cast<std::size_t>(size) + 1, -1),
-      m_copyFrom(static_cast<std::size_t>(size) + 1, -1),
+      m_copyAt(static_cast<std::size_t>(size) + 1, {-1, -1}),
       m_match(static_cast<std::size_t>(size) + 1),
-      m_arrive(static_cast<std::size_t>(size) + 1, -1),
-      m_bases(Offsets(size)),
+      m_arrive(static_cast<std::size_t>(size) + 1),
+      m_newest(Offsets(size), SBase{-1, kInfinity, -1}),
       m_front(Offsets(size) + kPadding, 0),
-      m_seen(Offsets(size), 0),
       m_bestCost(static_cast<std::size_t>(size) + 1, kInfinity),
       m_bestNode(static_cast<std::size_t>(size) + 1, -1),
       m_window(static_cast<std::size_t>(BitLength(static_cast<unsigned>(size)) + 1)),
       m_windowHead(m_window.size(), 0),
-      m_countFrom(Offsets(size), 0),
-      m_countUntil(Offsets(size), 0),
-      m_count(Offsets(size), 0),
+      m_counts(Offsets(size)),
       m_liveFlag(Offsets(size) + kPadding, 0),
       m_reversedData(static_cast<std::size_t>(size) + 2 * kPadding, 0)
 {
@@ -552,29 +633,10 @@ int CParse::MatchLength(int p, int x) const
     return a - p;
 }
 
-/// A row of one-byte repeats from q may take the two-byte match `distance`
-/// bytes on into a literal instead of repeating it there. Cutting that
-/// literal of a1 + 2 + a2 bytes (a1 < distance) around a repeat of the two
-/// bytes costs Elias(a1) + Elias(a2) - Elias(a1 + a2 + 2) - 11 bits more, at
-/// most Elias(a1) - 11: nothing below 64 bytes. The row cut there ends at
-/// the match, so the count up to it bounds every row from q, give or take
-/// these bits.
-int PassingSlack(int distance)
+bool CParse::CountSinglesMayPay(int q, int offset, int bits)
 {
-    return std::max(0, EliasBits(static_cast<unsigned>(std::max(distance - 1, 1))) - 11);
-}
-
-bool CParse::SinglesMayPay(int q, int offset, int bits)
-{
-    static const CSingleRepeats singleRepeatsFor;
-    const auto needed = [](int b) { return singleRepeatsFor.Get(std::max(b, 0)); };
-    if (needed(bits) <= 1)
-        return true;  // the byte at q is one
-    // The last count of this offset that reached its two-byte match holds
-    // for every later position before it, at most.
+    const auto needed = [](int b) { return SinglesNeeded(b); };
     const std::size_t o = static_cast<std::size_t>(offset);
-    if (q >= m_countFrom[o] && q < m_countUntil[o])
-        return m_count[o] >= needed(bits - PassingSlack(m_countUntil[o] - q));
     // Enough for any two-byte match inside the search.
     const int enough = needed(bits - PassingSlack(kSearchLimit));
     int count = 0;
@@ -600,9 +662,7 @@ bool CParse::SinglesMayPay(int q, int offset, int bits)
     }
     if (stop < 0)  // no two-byte match to pass: the end, or the search gave up
         return end < m_size || count >= needed(bits);
-    m_countFrom[o] = q;
-    m_countUntil[o] = stop;
-    m_count[o] = count;
+    m_counts[o] = {q, stop, count};
     return count >= needed(bits - PassingSlack(stop - q));
 }
 
@@ -676,8 +736,7 @@ void CParse::AddMatches(int p, int runStart)
             const auto single = [&](int offset, int length) {
                 const int offsetBits = OffsetBits(offset);
                 NoteClassEnd((offsetBits - 1) / 2, p + length, offset);
-                AddArrival(p + length, {offset, offsetBits, -1, 0, EBlock::NewOffset, -1,
-                                        CopyTo(p, p + length, fromCost, fromNode)});
+                AddArrival(p + length, offset, CopyTo(p, p + length, fromCost, fromNode));
             };
             if (inRun && x >= runStart) {
                 x = m_chain[static_cast<std::size_t>(x)];
@@ -697,8 +756,7 @@ void CParse::AddMatches(int p, int runStart)
                     const int last = p - low;
                     for (int cls = ClassOf(first); cls <= ClassOf(last); ++cls)
                         NoteClassEnd(cls, p + run, std::max(first, 128 * ((1 << cls) - 1) + 1));
-                    AddArrival(p + run,
-                               {first, 0, -1, 0, EBlock::NewOffset, -1, CopyTo(p, p + run, fromCost, fromNode), last});
+                    AddArrival(p + run, first, CopyTo(p, p + run, fromCost, fromNode), last);
                 }
                 x = m_chain[static_cast<std::size_t>(low)];
                 continue;
@@ -783,8 +841,9 @@ void CParse::AddRunArrivals(int end, int runStart)
         const std::pair<int, int>& from = m_suffix[static_cast<std::size_t>(offset)];
         if (from.second < 0)
             continue;
-        AddArrival(end, {offset, from.first + 8 + OffsetBits(offset), m_bestNode[static_cast<std::size_t>(from.second)],
-                         end - from.second, EBlock::NewOffset});
+        m_copies.push_back({from.first + 8, m_bestNode[static_cast<std::size_t>(from.second)], end - from.second, end,
+                            EBlock::NewOffset, false});
+        AddArrival(end, offset, static_cast<int>(m_copies.size()) - 1);
     }
 }
 
@@ -885,8 +944,7 @@ void CParse::AddLiteralStates(int q, int cheapest)
             if (!SinglesMayPay(q, offset, above))
                 continue;
         }
-        const std::vector<SBase>& bases = m_bases[static_cast<std::size_t>(offset)];
-        const SLiteral lit = BestLiteral(bases, q);
+        const SLiteral lit = OffsetLiteral(offset, q);
         const int excess = lit.cost - cheapest;
         if (excess > RepeatSaving(offset)) {
             if (pair)
@@ -894,7 +952,7 @@ void CParse::AddLiteralStates(int q, int cheapest)
             if (!SinglesMayPay(q, offset, excess - RepeatSaving(offset)))
                 continue;
         }
-        m_lits.push_back({offset, AddNode(NodeOf(*lit.from), q - lit.from->pos, offset, EBlock::Literal)});
+        m_lits.push_back({offset, AddNode(NodeOf(*lit.from, offset), q - lit.from->pos, offset, EBlock::Literal)});
         m_litCost.push_back(lit.cost);
     }
 }
@@ -933,7 +991,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
         const int literalBest = anyLit.cost;
         if (anyLit.from != nullptr && literalBest <= m.cost) {
             bestCost = literalBest;
-            bestNode = AddNode(anyLit.from->node, q - anyLit.from->pos, 0, EBlock::Literal);
+            bestNode = AddNode(anyLit.from->link, q - anyLit.from->pos, 0, EBlock::Literal);
         } else {
             bestCost = m.cost;
             bestNode = matchNode;
@@ -949,50 +1007,28 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
         if (matchNode >= 0)
             AddBase(m_anyBases, {q, m.cost - 8 * q, matchNode}, m_spread);
         if (q == 0) {
-            m_bases[1].push_back({0, -1, start});
+            m_newest[1] = {0, -1, start};
             m_front[1] = -1 - RepeatSaving(1);
             MarkLive(1);
         }
-        const int first = m_arrive[static_cast<std::size_t>(q)];
-        int lastArrival = -1;
-        for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
-            lastArrival = i;
-            SArrival& a = m_pool[static_cast<std::size_t>(i)];
-            if (a.last > 0)
-                continue;
-            if (a.copy >= 0) {
-                const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
-                a.cost += copy.cost;
-                a.parent = copy.parent;
-                a.length = copy.length;
-                a.copy = -1;
-            }
-            int& seen = m_seen[static_cast<std::size_t>(a.offset)];
-            if (seen > 0 && m_pool[static_cast<std::size_t>(seen - 1)].cost <= a.cost)
-                continue;
-            seen = i + 1;
-        }
-        for (int i = first; i >= 0; i = m_pool[static_cast<std::size_t>(i)].next) {
-            const SArrival& a = m_pool[static_cast<std::size_t>(i)];
-            if (a.last > 0) {
-                // Offsets that arrive together; one that also arrives
-                // otherwise keeps both bases, the cheaper one wins.
-                const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
-                for (int offset = a.offset; offset <= a.last; ++offset)
-                    AddOffsetBase(offset, {q, copy.cost + OffsetBits(offset) - 8 * q, -1, copy.parent, copy.length,
-                                           offset, EBlock::NewOffset});
+        // Match states that arrive here, the cheapest per offset. Offsets
+        // that arrive together share their copy.
+        std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(q)];
+        for (const SArrival& a : arrivals) {
+            const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
+            const int value = copy.cost - 8 * q;
+            if (copy.full) {
+                AddOffsetBase(a.offset, q, value, a.copy);
                 continue;
             }
-            int& seen = m_seen[static_cast<std::size_t>(a.offset)];
-            if (seen != i + 1)
-                continue;
-            seen = 0;
-            AddOffsetBase(a.offset, {q, a.cost - 8 * q, -1, a.parent, a.length, a.offset, a.kind});
+            const int last = std::max(a.last, a.offset);
+            for (int offset = a.offset; offset <= last; ++offset)
+                AddOffsetBase(offset, q, value + OffsetBits(offset), a.copy);
         }
-        if (lastArrival >= 0) {
-            m_pool[static_cast<std::size_t>(lastArrival)].next = m_free;
-            m_free = first;
-            m_arrive[static_cast<std::size_t>(q)] = -1;
+        if (arrivals.capacity() != 0) {
+            arrivals.clear();
+            m_spare.emplace_back();
+            m_spare.back().swap(arrivals);
         }
         // Repeats from the literal states.
         for (std::size_t i = 0; i < m_lits.size(); ++i) {
@@ -1002,7 +1038,7 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             const int length = MatchLength(q, q - offset);
             for (int l = 1; l <= length; ++l)
                 m_match[static_cast<std::size_t>(q + l)].Offer(cost + RepeatBits(l), node, l, offset, EBlock::Repeat);
-            AddArrival(q + length, {offset, cost + RepeatBits(length), node, length, EBlock::Repeat});
+            AddArrival(q + length, offset, AddEnd(cost + RepeatBits(length), node, length, q + length, EBlock::Repeat));
         }
         // New offsets from the cheapest state (the first block is a literal).
         if (q > 0)
