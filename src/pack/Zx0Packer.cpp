@@ -568,6 +568,12 @@ CParse::CParse(const std::uint8_t* data, int size)
       m_liveFlag(Offsets(size) + kPadding, 0),
       m_reversedData(static_cast<std::size_t>(size) + 2 * kPadding, 0)
 {
+    // Room for the nodes and copies that screens and sprites make (about 25
+    // and 15 per byte), so that they are not moved while they grow; larger
+    // inputs grow them as they go.
+    const std::size_t room = static_cast<std::size_t>(std::min(size, 65536));
+    m_nodes.reserve(room * 32);
+    m_copies.reserve(room * 16);
     std::reverse_copy(data, data + size, m_reversedData.begin() + kPadding);
     {
         // Open addressing over the three-byte keys, twice as many slots as
