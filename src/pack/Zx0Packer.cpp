@@ -1018,9 +1018,11 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             MarkLive(1);
         }
         // Match states that arrive here, the cheapest per offset. Offsets
-        // that arrive together share their copy.
+        // that arrive together share their copy. The latest found are
+        // taken first; of equal states the first taken stays.
         std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(q)];
-        for (const SArrival& a : arrivals) {
+        for (auto it = arrivals.rbegin(); it != arrivals.rend(); ++it) {
+            const SArrival& a = *it;
             const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
             const int value = copy.cost - 8 * q;
             if (copy.full) {
