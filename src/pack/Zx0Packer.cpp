@@ -511,6 +511,7 @@ private:
     /// lists is used again.
     std::vector<std::vector<SArrival>> m_arrive;
     std::vector<std::vector<SArrival>> m_spare;
+    static constexpr std::size_t kSpareRoom = 1024;
     std::vector<SBase> m_newest;  ///< per offset: its last state (pos -1: none)
     /// Per offset that has any (bit 0 of its live flag): its earlier states
     /// still worth keeping, oldest first.
@@ -1033,7 +1034,11 @@ int CParse::Run(std::vector<CZx0Packer::SBlock>& blocks)
             for (int offset = a.offset; offset <= last; ++offset)
                 AddOffsetBase(offset, q, value + OffsetBits(offset), a.copy);
         }
-        if (arrivals.capacity() != 0) {
+        // The room of a spent list is kept for another position, unless it
+        // grew large for one busy position: that goes back to the heap.
+        if (arrivals.capacity() > kSpareRoom) {
+            std::vector<SArrival>().swap(arrivals);
+        } else if (arrivals.capacity() != 0) {
             arrivals.clear();
             m_spare.emplace_back();
             m_spare.back().swap(arrivals);
