@@ -419,23 +419,26 @@ private:
     {
         const std::size_t o = static_cast<std::size_t>(offset);
         SBase& newest = m_newest[o];
-        std::vector<SBase>& older = m_older[offset];
         if (value <= newest.value) {
+            // Only reached with earlier starts beside the last one.
             if (value == newest.value && pos == newest.pos)
                 return;  // the same state twice: the first stays
             newest = {pos, value, ~ref};
+            std::vector<SBase>& older = m_older[offset];
             if (!MakeRoom(older, value, m_spread)) {
                 // An earlier start wins everywhere: it is the last again.
                 newest = older.back();
                 older.pop_back();
             }
         } else {
-            const int front = older.empty() ? newest.value : older.front().value;
+            const bool hasOlder = (m_liveFlag[o] & 1) != 0;
+            const int front = hasOlder ? m_older[offset].front().value : newest.value;
             if (newest.pos == pos || front + m_spread <= value)
                 return;
-            older.push_back(newest);
+            m_older[offset].push_back(newest);
             newest = {pos, value, ~ref};
         }
+        const std::vector<SBase>& older = m_older[offset];
         m_front[o] = (older.empty() ? newest.value : older.front().value) - RepeatSaving(offset);
         m_liveFlag[o] = older.empty() ? 0x80 : 0x81;
         if (older.empty())
@@ -642,10 +645,9 @@ int CParse::MatchLength(int p, int x) const
 
 bool CParse::CountSinglesMayPay(int q, int offset, int bits)
 {
-    const auto needed = [](int b) { return SinglesNeeded(b); };
     const std::size_t o = static_cast<std::size_t>(offset);
     // Enough for any two-byte match inside the search.
-    const int enough = needed(bits - PassingSlack(kSearchLimit));
+    const int enough = SinglesNeeded(bits - PassingSlack(kSearchLimit));
     int count = 0;
     const int end = std::min(m_size, q + kSearchLimit);
     int stop = -1;
@@ -668,9 +670,9 @@ bool CParse::CountSinglesMayPay(int q, int offset, int bits)
         t += span;
     }
     if (stop < 0)  // no two-byte match to pass: the end, or the search gave up
-        return end < m_size || count >= needed(bits);
+        return end < m_size || count >= SinglesNeeded(bits);
     m_counts[o] = {q, stop, count};
-    return count >= needed(bits - PassingSlack(stop - q));
+    return count >= SinglesNeeded(bits - PassingSlack(stop - q));
 }
 
 std::uint64_t CParse::MatchBits(int t, int offset, int count) const
@@ -848,9 +850,9 @@ void CParse::AddRunArrivals(int end, int runStart)
         const std::pair<int, int>& from = m_suffix[static_cast<std::size_t>(offset)];
         if (from.second < 0)
             continue;
-        m_copies.push_back({from.first + 8, m_bestNode[static_cast<std::size_t>(from.second)], end - from.second, end,
-                            EBlock::NewOffset, false});
-        AddArrival(end, offset, static_cast<int>(m_copies.size()) - 1);
+        AddArrival(end, offset,
+                   AddEnd(from.first + 8 + OffsetBits(offset), m_bestNode[static_cast<std::size_t>(from.second)],
+                          end - from.second, end, EBlock::NewOffset));
     }
 }
 
