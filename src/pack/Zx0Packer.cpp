@@ -146,8 +146,6 @@ int RepeatSaving(int offset)
 /// the one literal's).
 int SingleRepeatsFor(int bits)
 {
-    // k < bits, so 2 * BitLength(k) <= 2 * BitLength(bits): start from
-    // below and count up.
     // 2 * BitLength(2k) <= 2 * BitLength(2 * bits) for k <= bits: start
     // from below and count up.
     const int top = std::max(bits, 1);
