@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
+#include <stdexcept>
+#include <string>
 
 #include "common/MaskFormat.h"
 #include "zx/ZxImage.h"
@@ -192,7 +194,12 @@ void CZxWriter::Write(const CZxImage& copy)
     const int h = copy.m_height;
     if (h <= 0 || n <= 0)
         return;
-    const CZxLineOrder order(m_order, n, h, copy.m_upsideDown, copy.m_rightToLeft, copy.m_zigZag);
+    const CZxLineOrder order(m_order, n, h, copy.m_upsideDown, copy.m_rightToLeft, copy.m_zigZag, copy.m_cellHeight,
+                             m_attrOrder);
+    // A grid made for another cell height or order would be read out of place.
+    if (!copy.m_attrs.empty() && static_cast<std::int64_t>(copy.m_attrs.size()) != order.AttrCells())
+        throw std::invalid_argument("an attribute grid of " + std::to_string(copy.m_attrs.size()) +
+                                    " cells for a copy of " + std::to_string(order.AttrCells()));
     const bool text = m_form == EZxForm::Text;
     const bool cForm = m_form == EZxForm::C;
 
@@ -224,7 +231,7 @@ void CZxWriter::Write(const CZxImage& copy)
     if (cForm) {
         const std::int64_t rows = m_order == EZxOrder::Cells ? 8 * CZxLineOrder::CellRows(h) : h;
         const std::uint64_t positions = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(n);
-        const std::uint64_t cells = static_cast<std::uint64_t>(copy.CellRows()) * static_cast<std::uint64_t>(n);
+        const std::uint64_t cells = static_cast<std::uint64_t>(order.AttrCells());
         const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? cells : 0);
         StartArray(size);
     }
@@ -249,8 +256,8 @@ void CZxWriter::Write(const CZxImage& copy)
     }
     if (attr) {
         std::vector<SZxPosition>& cells = m_cells;
-        const int attrLines = order.AttrLineCount();
-        for (int number = 0; number < attrLines; ++number) {
+        const std::int64_t attrLines = order.AttrLineCount();
+        for (std::int64_t number = 0; number < attrLines; ++number) {
             order.AttrPositions(number, cells);
             m_items.resize(cells.size());
             for (std::size_t t = 0; t < cells.size(); ++t) {

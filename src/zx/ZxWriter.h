@@ -50,8 +50,9 @@ public:
 
     /// Writes one copy. Throws CZxImage::CExUnknownMask for a bad mask format
     /// (text: after the label line and the first line's lead text; raw and
-    /// C: before anything), std::invalid_argument for a screen copy that is
-    /// not 192 rows high.
+    /// C: before anything), std::invalid_argument for a shape the order
+    /// refuses (a screen copy that is not 64, 128 or 192 rows high, say) or
+    /// an attribute grid of another shape than the order's.
     void Write(const CZxImage& copy);
     /// Text: the line "NAME_table:", a "dw " line of every frame's labels,
     /// then NAME_FRAMES, NAME_COPIES, NAME_SIZE (when the sizes are the
@@ -76,6 +77,9 @@ public:
     /// format, never inverted: the copy's own grid, or for a copy without
     /// one this value in every cell (-1: no attribute lines).
     int m_attr = -1;
+    /// The order of the attribute lines (Follow: as the bitmap's order);
+    /// their cells are of each copy's own cell height.
+    EZxAttrOrder m_attrOrder = EZxAttrOrder::Follow;
     /// Text: the line "NAME:" before the copy's data (empty: none).
     /// C: the array name (empty: "_").
     std::string m_label;

@@ -343,9 +343,18 @@ TEST_F(ConversionRun, FramesThatComeOutEmptyAreABadSize)
         {{"-frames=1,3"},
          "Warning: frames of 10 by 0 leave 0 columns and 2 rows of the picture unused\n"
          "Error in output image dimensions: (10,0)\n"},
-        {{"-order=screen"}, "Error in output image dimensions: (10,2) is not (256,192)\n"},
-        {{"-order=screen", "-size=256,191"}, "Error in output image dimensions: (256,191) is not (256,192)\n"},
-        {{"-order=rcs", "-size=255,192"}, "Error in output image dimensions: (255,192) is not (256,192)\n"},
+        {{"-order=screen"}, "Error in output image dimensions: (10,2) is not (256,64), (256,128) or (256,192)\n"},
+        {{"-order=screen", "-size=256,191"},
+         "Error in output image dimensions: (256,191) is not (256,64), (256,128) or (256,192)\n"},
+        {{"-order=rcs", "-size=255,192"},
+         "Error in output image dimensions: (255,192) is not (256,64), (256,128) or (256,192)\n"},
+        // Only whole thirds of the screen.
+        {{"-order=screen", "-size=256,100"},
+         "Error in output image dimensions: (256,100) is not (256,64), (256,128) or (256,192)\n"},
+        {{"-order=rcs", "-size=256,63"},
+         "Error in output image dimensions: (256,63) is not (256,64), (256,128) or (256,192)\n"},
+        {{"-order=screen", "-size=256,256"},
+         "Error in output image dimensions: (256,256) is not (256,64), (256,128) or (256,192)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Trace(c.args));
@@ -666,7 +675,7 @@ TEST_F(ConversionRun, ScreenSizeIsCheckedBeforeMemoryIsTaken)
 #else
     SRunResult r = Run({"-order=screen", "-size=200000,200000", "in.png"}, "ulimit -v 400000;");
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ("Error in output image dimensions: (200000,200000) is not (256,192)\n", r.err);
+    EXPECT_EQ("Error in output image dimensions: (200000,200000) is not (256,64), (256,128) or (256,192)\n", r.err);
 #endif
 }
 
