@@ -6,6 +6,7 @@
 #include <iomanip>
 
 #include "common/MaskFormat.h"
+#include "zx/ZxHeader.h"
 #include "zx/ZxImage.h"
 
 namespace {
@@ -263,6 +264,15 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     }
     EndCopy();
+}
+
+void CZxWriter::WriteInclude(const std::string& fileName)
+{
+    if (m_form != EZxForm::C)
+        return;
+    m_used = 0;
+    Gather(CZxHeader::IncludeLine(fileName));
+    Send();
 }
 
 void CZxWriter::StartArray(std::uint64_t size)

@@ -58,6 +58,9 @@ public:
     /// same), NAME_WIDTH and NAME_HEIGHT as "equ" lines. C: the table
     /// alone, an array of pointers to the arrays. Raw output has none.
     void WriteTable(const SZxTable& table);
+    /// C: the line that includes the header `fileName` (-oh=), which the C
+    /// file starts with; other forms have none.
+    void WriteInclude(const std::string& fileName);
     /// The bytes of the last copy written, as raw output has them.
     std::uint64_t LastSize() const { return m_lastSize; }
     /// Appends to `out` the bytes Write() gives the copy in raw form (the

@@ -212,6 +212,45 @@ TEST(ZxWriter, WriteBytesInEveryForm)
     }
 }
 
+// A stream whose length is a multiple of 16 fills its last line: no line of
+// lead text alone follows it (assemblers refuse an empty "db"), and no empty
+// line ends a C array.
+TEST(ZxWriter, WriteBytesOfWholeLinesEndWithTheLastFullLine)
+{
+    for (const std::size_t size : {16u, 32u}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::uint8_t> data(size, 7);
+        const std::string line = "db 7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7\n";
+        const std::string cLine = "  7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7";
+        std::string text, c = "const unsigned char z[" + std::to_string(size) + "] = {\n";
+        for (std::size_t at = 0; at < size; at += 16) {
+            text += line;
+            c += cLine + (at + 16 < size ? ",\n" : "\n};\n");
+        }
+        for (const EZxForm form : {EZxForm::Text, EZxForm::C}) {
+            std::ostringstream out;
+            CZxWriter writer(out);
+            writer.m_form = form;
+            writer.m_label = "z";
+            writer.WriteBytes(data.data(), data.size());
+            EXPECT_EQ(form == EZxForm::Text ? "z:\n" + text : c, out.str());
+        }
+    }
+}
+
+// The C file under a header starts with the line that includes it; the
+// other forms have none.
+TEST(ZxWriter, IncludeLineOnlyInC)
+{
+    for (const EZxForm form : {EZxForm::C, EZxForm::Text, EZxForm::Raw}) {
+        std::ostringstream out;
+        CZxWriter writer(out);
+        writer.m_form = form;
+        writer.WriteInclude("out/gfx.h");
+        EXPECT_EQ(form == EZxForm::C ? "#include \"gfx.h\"\n" : "", out.str());
+    }
+}
+
 TEST(ZxWriter, SeveralCopiesFollowEachOther)
 {
     CZxImage a(8, 1), b(8, 1);
