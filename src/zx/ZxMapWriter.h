@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zx/ZxNumberForm.h"
 #include "zx/ZxWriter.h"
 
 class CZxMapWriter {
@@ -27,9 +28,7 @@ public:
     std::string m_name;
     /// Text: the start of every line, as the tile output's lines have it
     /// (numbers past a byte take "dw" in place of its directive word).
-    std::string m_leadText = "db ";
-    bool m_hexOutput = false;
-    std::string m_hexPrefix = "$";
+    SZxNumberForm m_numberForm;
 
     /// The lead text for lines of word values: the first word of `lead`
     /// (the byte directive) replaced with "dw", the blanks around it kept.
