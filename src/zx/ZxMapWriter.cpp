@@ -43,7 +43,7 @@ std::string CZxMapWriter::WordLead(const std::string& lead)
 
 void CZxMapWriter::PutValue(std::string& line, std::uint32_t value, bool words, const std::string& prefix) const
 {
-    if (!m_hexOutput) {
+    if (!m_numberForm.hex) {
         line += std::to_string(value);
         return;
     }
@@ -73,8 +73,8 @@ void CZxMapWriter::Write(const std::vector<std::uint32_t>& map, int columns, std
     const bool cForm = m_form == EZxForm::C;
     static const std::string kCLead("  ");
     static const std::string kCHexPrefix("0x");
-    const std::string lead = cForm ? kCLead : (words ? WordLead(m_leadText) : m_leadText);
-    const std::string& prefix = cForm ? kCHexPrefix : m_hexPrefix;
+    const std::string lead = cForm ? kCLead : (words ? WordLead(m_numberForm.leadText) : m_numberForm.leadText);
+    const std::string& prefix = cForm ? kCHexPrefix : m_numberForm.hexPrefix;
     std::string line;
     if (cForm) {
         if (!m_header.empty())

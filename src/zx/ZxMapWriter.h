@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zx/ZxNumberForm.h"
 #include "zx/ZxWriter.h"
 
 class CZxMapWriter {
@@ -29,9 +30,7 @@ public:
     std::string m_header;
     /// Text: the start of every line, as the tile output's lines have it
     /// (numbers past a byte take "dw" in place of its directive word).
-    std::string m_leadText = "db ";
-    bool m_hexOutput = false;
-    std::string m_hexPrefix = "$";
+    SZxNumberForm m_numberForm;
 
     /// The C array's name for `name`: "NAME_map" ("__map" for no name).
     static std::string ArrayName(const std::string& name);

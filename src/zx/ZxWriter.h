@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zx/ZxLineOrder.h"
+#include "zx/ZxNumberForm.h"
 
 class CZxImage;
 
@@ -87,9 +88,7 @@ public:
     bool m_flushLines = false;
     /// For WriteBytes(): the lead text as CZxImage::LeadText() forms it, and
     /// the hex form. Write() takes these from each copy.
-    std::string m_leadText = "db ";
-    bool m_hexOutput = false;
-    std::string m_hexPrefix = "$";
+    SZxNumberForm m_numberForm;
 
 private:
     /// At least `bytes` free bytes at the end of the gathered output, where

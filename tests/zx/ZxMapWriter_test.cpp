@@ -30,9 +30,9 @@ std::string Written(const SMapCase& c)
     CZxMapWriter writer(out);
     writer.m_form = c.form;
     writer.m_name = c.name;
-    writer.m_leadText = c.lead;
-    writer.m_hexOutput = c.hex;
-    writer.m_hexPrefix = c.prefix;
+    writer.m_numberForm.leadText = c.lead;
+    writer.m_numberForm.hex = c.hex;
+    writer.m_numberForm.hexPrefix = c.prefix;
     writer.Write(c.map, c.columns, c.tiles);
     return out.str();
 }
