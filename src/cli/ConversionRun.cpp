@@ -133,8 +133,8 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.m_rightToLeft = options.m_rightToLeft;
     frame.m_upsideDown = options.m_upsideDown;
     frame.m_zigZag = options.m_zigZag;
-    frame.SetLeadText(options.m_leadText);
-    frame.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
+    frame.SetLeadText(options.m_numberForm.leadText);
+    frame.SetHexOutput(options.m_numberForm.hex, options.m_numberForm.hexPrefix);
 }
 
 // The clashing cells of a run: the first few corners as the copies lay them
@@ -226,9 +226,7 @@ void WriteMap(const CTileSet& tiles, int columns, const CZxWriter& writer, const
     CZxMapWriter map(out);
     map.m_form = writer.m_form == EZxForm::Tape ? EZxForm::Raw : writer.m_form;
     map.m_name = name;
-    map.m_leadText = writer.m_leadText;
-    map.m_hexOutput = writer.m_hexOutput;
-    map.m_hexPrefix = writer.m_hexPrefix;
+    map.m_numberForm = writer.m_numberForm;
     map.Write(tiles.Map(), columns, tiles.TileCount());
 }
 
@@ -303,9 +301,8 @@ void RunConversion(CZxOptions& options)
     CZxWriter writer(out);
     writer.m_form = form;
     writer.m_order = options.m_order;
-    writer.m_leadText = CZxImage::LeadText(options.m_leadText);
-    writer.m_hexOutput = options.m_hexOutput;
-    writer.m_hexPrefix = options.m_hexPrefix;
+    writer.m_numberForm = options.m_numberForm;
+    writer.m_numberForm.leadText = CZxImage::LeadText(options.m_numberForm.leadText);
     // What was written under which name, for -table and the header.
     SZxTable table;
     table.name = baseName;

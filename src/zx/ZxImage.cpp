@@ -15,9 +15,9 @@
 #include "zx/ZxLineOrder.h"
 
 CZxImage::CZxImage(int width, int height)
-    : m_maskFormat(ImageOnly),
+    : m_maskFormat(EZxMaskFormat::ImageOnly),
       m_maskColour{0, 0, 0, 0},
-      m_hexOutput(false),
+      m_numberForm{"", false, ""},
       m_useMaskColour(false),
       m_invertImage(false),
       m_invertMask(false),
@@ -243,7 +243,7 @@ void CZxImage::FillAttributes(std::uint8_t value)
 
 void CZxImage::SetLeadText(std::string text)
 {
-    m_leadText = LeadText(std::move(text));
+    m_numberForm.leadText = LeadText(std::move(text));
 }
 
 std::string CZxImage::LeadText(std::string text)
@@ -260,8 +260,8 @@ std::string CZxImage::LeadText(std::string text)
 
 void CZxImage::SetHexOutput(bool hex, std::string prefix)
 {
-    m_hexOutput = hex;
-    m_hexPrefix = std::move(prefix);
+    m_numberForm.hex = hex;
+    m_numberForm.hexPrefix = std::move(prefix);
 }
 
 namespace {
@@ -294,9 +294,7 @@ CZxImage CZxImage::Shifted(int pixels) const
     CZxImage copy(static_cast<int>(copyWidth), m_height);
     copy.m_maskFormat = m_maskFormat;
     std::copy(m_maskColour, m_maskColour + 4, copy.m_maskColour);
-    copy.m_leadText = m_leadText;
-    copy.m_hexPrefix = m_hexPrefix;
-    copy.m_hexOutput = m_hexOutput;
+    copy.m_numberForm = m_numberForm;
     copy.m_useMaskColour = m_useMaskColour;
     copy.m_invertImage = m_invertImage;
     copy.m_invertMask = m_invertMask;

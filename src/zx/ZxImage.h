@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "common/MaskFormat.h"
 #include "common/MemoryGuard.h"
+#include "zx/ZxMaskFormat.h"
+#include "zx/ZxNumberForm.h"
 
 class CRGBAImage;
 
@@ -71,11 +72,9 @@ public:
     std::uint8_t* MaskRow(int r) { return m_mask.data() + RowOffset(r); }
     const std::uint8_t* MaskRow(int r) const { return m_mask.data() + RowOffset(r); }
 
-    int m_maskFormat;
+    EZxMaskFormat m_maskFormat;
     std::uint8_t m_maskColour[4];  ///< red, green, blue, fourth (never compared)
-    std::string m_leadText;
-    std::string m_hexPrefix;
-    bool m_hexOutput;
+    SZxNumberForm m_numberForm;    ///< the lead text as LeadText() forms it
     bool m_useMaskColour;
     bool m_invertImage;
     bool m_invertMask;

@@ -7,8 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/MaskFormat.h"
+#include "zx/ZxHeader.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxMaskFormat.h"
 
 namespace {
 
@@ -28,18 +29,18 @@ struct SPlanes {
 };
 
 // "mmbb" and "bbmm" write every line twice; `second` picks the repeat.
-SPlanes PlanesOf(int format, bool second)
+SPlanes PlanesOf(EZxMaskFormat format, bool second)
 {
     switch (format) {
-    case MaskOnly:
+    case EZxMaskFormat::MaskOnly:
         return {true, false};
-    case MaskImageBytes:
+    case EZxMaskFormat::MaskImageBytes:
         return {true, true};
-    case ImageMaskBytes:
+    case EZxMaskFormat::ImageMaskBytes:
         return {false, true};
-    case MaskImageLines:
+    case EZxMaskFormat::MaskImageLines:
         return {!second, false};
-    case ImageMaskLines:
+    case EZxMaskFormat::ImageMaskLines:
         return {second, false};
     default:
         return {false, false};
@@ -215,18 +216,20 @@ void CZxWriter::Write(const CZxImage& copy)
     if (static_cast<unsigned>(copy.m_maskFormat) > 5u) {
         // The first line's text is out before its first item is looked at.
         if (text)
-            Gather(copy.m_leadText);
+            Gather(copy.m_numberForm.leadText);
         Send();
-        throw CZxImage::CExUnknownMask(std::to_string(copy.m_maskFormat));
+        throw CZxImage::CExUnknownMask(std::to_string(static_cast<int>(copy.m_maskFormat)));
     }
-    const bool twoLines = copy.m_maskFormat == MaskImageLines || copy.m_maskFormat == ImageMaskLines;
-    const bool twoItems = copy.m_maskFormat == MaskImageBytes || copy.m_maskFormat == ImageMaskBytes;
+    const bool twoLines =
+        copy.m_maskFormat == EZxMaskFormat::MaskImageLines || copy.m_maskFormat == EZxMaskFormat::ImageMaskLines;
+    const bool twoItems =
+        copy.m_maskFormat == EZxMaskFormat::MaskImageBytes || copy.m_maskFormat == EZxMaskFormat::ImageMaskBytes;
     // A copy's own attribute grid, else the writer's one value for every cell.
     const bool attr = !copy.m_attrs.empty() || m_attr >= 0;
     const std::int64_t lines = order.LineCount();
 
-    SLineText lineText{cForm ? kCLead : copy.m_leadText, copy.m_hexOutput, cForm ? kCHexPrefix : copy.m_hexPrefix,
-                       true};
+    SLineText lineText{cForm ? kCLead : copy.m_numberForm.leadText, copy.m_numberForm.hex,
+                       cForm ? kCHexPrefix : copy.m_numberForm.hexPrefix, true};
 
     if (cForm) {
         const std::int64_t rows = m_order == EZxOrder::Cells ? 8 * CZxLineOrder::CellRows(h) : h;
@@ -270,6 +273,15 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     }
     EndCopy();
+}
+
+void CZxWriter::WriteInclude(const std::string& fileName)
+{
+    if (m_form != EZxForm::C)
+        return;
+    m_used = 0;
+    Gather(CZxHeader::IncludeLine(fileName));
+    Send();
 }
 
 void CZxWriter::StartArray(std::uint64_t size)
@@ -358,7 +370,8 @@ void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
     }
     if (cForm)
         StartArray(size);
-    SLineText lineText{cForm ? kCLead : m_leadText, m_hexOutput, cForm ? kCHexPrefix : m_hexPrefix, true};
+    SLineText lineText{cForm ? kCLead : m_numberForm.leadText, m_numberForm.hex,
+                       cForm ? kCHexPrefix : m_numberForm.hexPrefix, true};
     for (std::size_t at = 0; at < size; at += kItemsPerLine) {
         const std::size_t count = std::min(kItemsPerLine, size - at);
         m_items.assign(data + at, data + at + count);
@@ -428,8 +441,8 @@ std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
 {
     if (value < 0 || value > 255) {
         // Not a plane byte: the stream's own number formatting handles it.
-        if (image.m_hexOutput)
-            out << image.m_hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value << std::dec;
+        if (image.m_numberForm.hex)
+            out << image.m_numberForm.hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value << std::dec;
         else
             out << std::dec << value;
         return out;
@@ -437,7 +450,7 @@ std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
     // A line of one item without lead text is the value as the writer forms it.
     static const std::string kNoLead;
     const std::vector<std::uint8_t> item(1, static_cast<std::uint8_t>(value));
-    std::string text(LineRoom(kNoLead, 1, image.m_hexOutput, image.m_hexPrefix), '\0');
-    const char* end = PutLine(&text[0], kNoLead, item, image.m_hexOutput, image.m_hexPrefix);
+    std::string text(LineRoom(kNoLead, 1, image.m_numberForm.hex, image.m_numberForm.hexPrefix), '\0');
+    const char* end = PutLine(&text[0], kNoLead, item, image.m_numberForm.hex, image.m_numberForm.hexPrefix);
     return out.write(text.data(), static_cast<std::streamsize>(end - text.data()));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zx/ZxLineOrder.h"
+#include "zx/ZxNumberForm.h"
 
 class CZxImage;
 
@@ -59,6 +60,9 @@ public:
     /// same), NAME_WIDTH and NAME_HEIGHT as "equ" lines. C: the table
     /// alone, an array of pointers to the arrays. Raw output has none.
     void WriteTable(const SZxTable& table);
+    /// C: the line that includes the header `fileName` (-oh=), which the C
+    /// file starts with; other forms have none.
+    void WriteInclude(const std::string& fileName);
     /// The bytes of the last copy written, as raw output has them.
     std::uint64_t LastSize() const { return m_lastSize; }
     /// Appends to `out` the bytes Write() gives the copy in raw form (the
@@ -88,9 +92,7 @@ public:
     bool m_flushLines = false;
     /// For WriteBytes(): the lead text as CZxImage::LeadText() forms it, and
     /// the hex form. Write() takes these from each copy.
-    std::string m_leadText = "db ";
-    bool m_hexOutput = false;
-    std::string m_hexPrefix = "$";
+    SZxNumberForm m_numberForm;
 
 private:
     /// At least `bytes` free bytes at the end of the gathered output, where
