@@ -13,7 +13,7 @@ std::size_t CZx0Packer::Parse(const std::uint8_t* data, std::size_t size, std::v
         throw std::invalid_argument("a ZX0 stream needs at least one byte");
     if (size > static_cast<std::size_t>(INT_MAX / 16))
         throw std::length_error("too many bytes for one ZX0 stream");
-    CZx0Parse parse(data, static_cast<int>(size));
+    CZx0Parse parse(data, static_cast<int>(size), m_room);
     return static_cast<std::size_t>(parse.Run(blocks));
 }
 

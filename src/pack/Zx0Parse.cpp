@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "common/Bits.h"
+#include "pack/Zx0Segment.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-CZx0Parse::CZx0Parse(const std::uint8_t* data, int size)
+CZx0Parse::CZx0Parse(const std::uint8_t* data, int size, std::size_t room)
     : m_data(data),
       m_size(size),
       m_sources(data, size),
@@ -25,9 +26,9 @@ CZx0Parse::CZx0Parse(const std::uint8_t* data, int size)
     // What may be made between two collections: all that a screen makes
     // (about 25 nodes and 15 copies a byte), and for larger inputs a few a
     // byte, at least some megabytes' worth.
-    const std::size_t room = static_cast<std::size_t>(size);
-    m_nodeRoom = std::max<std::size_t>(room * 4, std::min<std::size_t>(room * 32, kNodeRoom));
-    m_copyRoom = std::max<std::size_t>(room * 2, std::min<std::size_t>(room * 16, kCopyRoom));
+    const std::size_t bytes = static_cast<std::size_t>(size);
+    m_nodeRoom = room != 0 ? room : std::max<std::size_t>(bytes * 4, std::min<std::size_t>(bytes * 32, kNodeRoom));
+    m_copyRoom = room != 0 ? room : std::max<std::size_t>(bytes * 2, std::min<std::size_t>(bytes * 16, kCopyRoom));
     m_nodeLimit = m_nodeRoom;
     m_copyLimit = m_copyRoom;
 }
@@ -391,13 +392,13 @@ void CZx0Parse::Collect(int q)
     });
     // The nodes those copies, the literal starts, the cheapest state of
     // every position and the match states offered ahead hold, and their
-    // paths back: a node's parent was made before it, so one sweep down
-    // marks them all.
+    // paths back, each with the count of what holds it: a node's parent was
+    // made before it, so one sweep down counts them all.
     std::vector<int>& nodeTo = m_renumber;
-    nodeTo.assign(m_nodes.size(), -1);
+    nodeTo.assign(m_nodes.size(), 0);
     const auto hold = [&nodeTo](int node) {
         if (node >= 0)
-            nodeTo[static_cast<std::size_t>(node)] = 0;
+            ++nodeTo[static_cast<std::size_t>(node)];
     };
     hold(0);
     for (std::size_t p = 0; p < from; ++p)
@@ -409,12 +410,17 @@ void CZx0Parse::Collect(int q)
     m_starts.ForEachBase([&hold](SZx0Base& b) { hold(b.link); });
     for (const SZx0Base& b : m_anyBases)
         hold(b.link);
+    std::size_t live = 0;
     for (std::size_t i = m_nodes.size(); i-- > 0;)
-        if (nodeTo[i] == 0)
+        if (nodeTo[i] > 0) {
             hold(m_nodes[i].parent);
+            ++live;
+        }
+    if (live > m_nodeRoom)
+        FoldChains();
     kept = 0;
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
-        if (nodeTo[i] == 0) {
+        if (nodeTo[i] > 0) {
             nodeTo[i] = static_cast<int>(kept);
             SNode node = m_nodes[i];
             if (node.parent >= 0)
@@ -437,6 +443,43 @@ void CZx0Parse::Collect(int q)
         renumber(b.link);
     m_nodeLimit = m_nodes.size() + std::max(m_nodeRoom, m_nodes.size() / 2);
     m_copyLimit = m_copies.size() + std::max(m_copyRoom, m_copies.size() / 2);
+}
+
+int CZx0Parse::ChainOffset(int node) const
+{
+    for (;;) {
+        const SNode& s = m_nodes[static_cast<std::size_t>(node)];
+        if (node == 0)
+            return 1;  // the start's offset
+        if (s.Kind() == EStep::NewOffset || s.Kind() == EStep::Segment)
+            return s.Extra();
+        if (s.Kind() != EStep::LiteralRepeat)
+            return -1;
+        node = s.parent;
+    }
+}
+
+void CZx0Parse::FoldChains()
+{
+    // A step of literal and repeat, or a folded row of them, that only the
+    // next such step holds becomes part of that one.
+    std::vector<int>& holders = m_renumber;
+    const auto chained = [](EStep kind) { return kind == EStep::LiteralRepeat || kind == EStep::Segment; };
+    for (std::size_t i = 1; i < m_nodes.size(); ++i) {
+        SNode& node = m_nodes[i];
+        if (holders[i] == 0 || !chained(node.Kind()))
+            continue;
+        const std::size_t p = static_cast<std::size_t>(node.parent);
+        const SNode& parent = m_nodes[p];
+        if (p == 0 || holders[p] != 1 || !chained(parent.Kind()))
+            continue;
+        const int offset = ChainOffset(node.parent);
+        if (offset < 0)
+            continue;
+        const int length = Span(parent) + Span(node);
+        node = {parent.parent, length, static_cast<int>(EStep::Segment) << 28 | offset};
+        holders[p] = 0;
+    }
 }
 
 int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
@@ -511,9 +554,15 @@ int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
     }
     // The blocks from the end back.
     blocks.clear();
+    CZx0Segment segment(m_data);
+    int end = n;
     for (int node = bestNode; node != start; node = m_nodes[static_cast<std::size_t>(node)].parent) {
         const SNode& s = m_nodes[static_cast<std::size_t>(node)];
+        end -= Span(s);
         switch (s.Kind()) {
+        case EStep::Segment:
+            segment.Blocks(end, end + s.length, s.Extra(), blocks);
+            break;
         case EStep::Literal:
             blocks.push_back({EZx0Block::Literal, s.length, 0});
             break;

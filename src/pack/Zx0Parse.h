@@ -17,8 +17,10 @@
 
 class CZx0Parse {
 public:
-    /// For `size` bytes (at least 1) at `data`, which stay put meanwhile.
-    CZx0Parse(const std::uint8_t* data, int size);
+    /// For `size` bytes (at least 1) at `data`, which stay put meanwhile;
+    /// `room` (if not 0) is how many nodes and copies may be made between
+    /// two collections instead of the parse's own choice.
+    CZx0Parse(const std::uint8_t* data, int size, std::size_t room = 0);
 
     /// The cheapest block sequence, in order; returns its length in bits
     /// with the end marker.
@@ -27,10 +29,11 @@ public:
 private:
     /// What a step of a path writes: one block, or a literal and the repeat
     /// after it (a state that repeats its offset makes both at once).
-    enum class EStep : std::uint8_t { Literal, Repeat, NewOffset, LiteralRepeat };
+    enum class EStep : std::uint8_t { Literal, Repeat, NewOffset, LiteralRepeat, Segment };
     /// One parse step: its blocks and the step before it. `word` holds the
-    /// kind in bits 28 and 29 and below them the offset of a new offset or
-    /// the length of a literal before a repeat.
+    /// kind in bits 28 to 30 and below them the offset of a new offset or of
+    /// a folded row of literals and repeats (whose `length` is the bytes it
+    /// covers), or the length of a literal before a repeat.
     struct SNode {
         int parent;
         int length;
@@ -146,6 +149,16 @@ private:
     /// held reaches, and renumbers the rest, so that the parse's memory
     /// follows what it holds, not what it has made.
     void Collect(int q);
+    /// Folds rows of literal and repeat steps of one offset that nothing
+    /// else holds into one node each (CZx0Segment finds their blocks again).
+    void FoldChains();
+    /// The offset that a row of literal and repeat steps ending at `node`
+    /// repeats, or -1.
+    int ChainOffset(int node) const;
+    static int Span(const SNode& node)
+    {
+        return node.Kind() == EStep::LiteralRepeat ? node.Extra() + node.length : node.length;
+    }
     bool ShouldCollect() const { return m_nodes.size() > m_nodeLimit || m_copies.size() > m_copyLimit; }
 
     const std::uint8_t* m_data;
