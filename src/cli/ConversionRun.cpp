@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/OutputSet.h"
-#include "cli/TileSet.h"
+#include "zx/TileSet.h"
 #include "cli/ZxOptions.h"
 #include "common/Exceptions.h"
 #include "common/MemoryGuard.h"
