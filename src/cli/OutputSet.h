@@ -33,6 +33,9 @@ public:
     /// of the run as it was before.
     void Commit();
 
+    /// A file as write errors name it: file "NAME".
+    static std::string FileDestination(const std::string& name);
+
 private:
     struct SEntry;
     std::vector<std::unique_ptr<SEntry>> m_entries;
