@@ -1,21 +1,15 @@
 #include "cli/ConversionRun.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <iostream>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "cli/ClashReport.h"
 #include "cli/DataSink.h"
 #include "cli/FrameSource.h"
-#include "cli/HeaderSink.h"
-#include "cli/MapSink.h"
 #include "cli/OutputSet.h"
-#include "cli/PreviewSink.h"
 #include "cli/RunPlan.h"
-#include "cli/TapeSink.h"
+#include "cli/RunSinks.h"
 #include "cli/ZxOptions.h"
 #include "common/Platform.h"
 #include "input/PngImage.h"
@@ -23,20 +17,17 @@
 
 namespace {
 
-// The sinks that are there, in the order given.
-std::vector<CCopySink*> Present(std::initializer_list<CCopySink*> sinks)
+// A first pass over every frame that writes nothing, for clashes that must be
+// told before any output.
+void TellClashesFirst(const CRunPlan& plan, CFrameSource& source, CClashReport& clashes)
 {
-    std::vector<CCopySink*> present;
-    for (CCopySink* sink : sinks)
-        if (sink != nullptr)
-            present.push_back(sink);
-    return present;
-}
-
-template <typename TSink>
-CCopySink* Sink(std::optional<TSink>& sink)
-{
-    return sink ? &*sink : nullptr;
+    if (clashes.When() != CClashReport::EWhen::BeforeOutput)
+        return;
+    for (std::uint64_t k = 0; k < plan.m_frames; ++k) {
+        source.Convert(k, false);
+        clashes.Add(source.Clashes(), plan.FrameX(k), plan.FrameY(k));
+    }
+    clashes.Report();
 }
 
 }  // namespace
@@ -54,36 +45,12 @@ void RunConversion(CZxOptions& options)
     if (!plan.UnusedPictureWarning().empty())
         std::cerr << plan.UnusedPictureWarning() << std::endl;
     plan.Check();
-    std::optional<CPreviewSink> preview;  // its room is taken before the raster's
-    if (!plan.m_previewFile.empty())
-        preview.emplace(plan);
     CFrameSource source(png, plan, options);
     CTileSet tiles(plan.m_unique, plan.m_mapFile.empty() ? 0 : plan.m_frames);
-    CDataSink data(plan);
-    std::optional<CTapeSink> tape;
-    std::optional<CHeaderSink> header;
-    std::optional<CMapSink> map;
-    if (plan.m_tape)
-        tape.emplace(data, plan);
-    if (!plan.m_headerFile.empty())
-        header.emplace(data, plan);
-    if (!plan.m_mapFile.empty())
-        map.emplace(tiles, plan);
-    CCopySink* const main = tape ? Sink(tape) : &data;
-    // The output set puts the files in place in the order they are opened.
-    const std::vector<CCopySink*> opening = Present({main, Sink(preview), Sink(map), Sink(header)});
-    // The main data takes each copy first and finishes first: it names and
-    // sizes what the header declares.
-    const std::vector<CCopySink*> sinks = Present({main, Sink(header), Sink(preview), Sink(map)});
-
+    CRunSinks sinks(plan, tiles);
     CClashReport clashes(plan.m_colour, options.m_clash, plan.m_frames, plan.m_toStdout);
-    if (clashes.When() == CClashReport::EWhen::BeforeOutput) {
-        for (std::uint64_t k = 0; k < plan.m_frames; ++k) {
-            source.Convert(k, false);
-            clashes.Add(source.Clashes(), plan.FrameX(k), plan.FrameY(k));
-        }
-        clashes.Report();
-    }
+    TellClashesFirst(plan, source, clashes);
+
     COutputSet outputs;
     std::vector<std::uint8_t> frameBytes;  // one frame's copies, for the comparison
     for (std::uint64_t k = 0; k < plan.m_frames; ++k) {
@@ -95,21 +62,16 @@ void RunConversion(CZxOptions& options)
         if (k == 0) {
             if (!plan.m_toStdout)
                 options.m_outputFile = plan.m_outputName;
-            for (CCopySink* sink : opening)
-                sink->Open(outputs);
+            sinks.Open(outputs);
         }
         if (tiles.Compares()) {
             frameBytes.clear();
-            source.EachCopy([&](const CZxImage& copy, int) { data.Writer().Bytes(copy, frameBytes); });
+            source.EachCopy([&](const CZxImage& copy, int) { sinks.Data().Writer().Bytes(copy, frameBytes); });
         }
         const CTileSet::SPlacement tile = tiles.Place(frameBytes);
-        source.EachCopy([&](const CZxImage& copy, int s) {
-            for (CCopySink* sink : sinks)
-                sink->Take(copy, SCopyPlace{tile, k, s});
-        });
+        source.EachCopy([&](const CZxImage& copy, int s) { sinks.Take(copy, SCopyPlace{tile, k, s}); });
     }
     clashes.Report();
-    for (CCopySink* sink : sinks)
-        sink->Finish();
+    sinks.Finish();
     outputs.Commit();
 }

@@ -13,8 +13,9 @@ class CRunPlan;
 class CPreviewSink : public CCopySink {
 public:
     /// Takes the preview's room for all its copies at once (for a frame
-    /// size of at least 1), after the plan's check and before the raster.
-    /// Throws std::bad_alloc when it cannot fit. `plan` must outlive the sink.
+    /// size of at least 1), which the plan's check counted, so that adding
+    /// them never holds a plane twice. Throws std::bad_alloc when it cannot
+    /// fit. `plan` must outlive the sink.
     explicit CPreviewSink(const CRunPlan& plan);
     ~CPreviewSink() override;
 
