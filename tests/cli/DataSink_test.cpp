@@ -7,7 +7,7 @@
 #include "cli/OutputSet.h"
 #include "pack/Zx0Packer.h"
 #include "support/RunProgram.h"
-#include "support/RunSinks.h"
+#include "support/RunInputs.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 #include "support/Zx0Decoder.h"

@@ -7,7 +7,7 @@
 #include "cli/HeaderSink.h"
 #include "cli/OutputSet.h"
 #include "support/RunProgram.h"
-#include "support/RunSinks.h"
+#include "support/RunInputs.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 

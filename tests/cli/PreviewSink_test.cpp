@@ -6,7 +6,7 @@
 
 #include "cli/OutputSet.h"
 #include "cli/PreviewSink.h"
-#include "support/RunSinks.h"
+#include "support/RunInputs.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 

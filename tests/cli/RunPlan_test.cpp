@@ -11,24 +11,14 @@
 #include "cli/ZxOptions.h"
 #include "common/MemoryGuard.h"
 #include "input/RGBAImage.h"
+#include "support/RunInputs.h"
 #include "zx/ZxPreview.h"
 
 namespace {
 
-// The options of "prog in.png ARGS", every argument accepted.
-CZxOptions Options(std::vector<std::string> args, const std::string& input = "in.png")
-{
-    std::vector<const char*> argv = {"prog", input.c_str()};
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    CZxOptions options;
-    EXPECT_EQ(0, options.Parse(static_cast<int>(argv.size()), argv.data()));
-    return options;
-}
-
 CRunPlan Plan(const std::vector<std::string>& args, int width, int height, const std::string& input = "in.png")
 {
-    return CRunPlan(Options(args, input), width, height);
+    return CRunPlan(ParsedOptions(input, args), width, height);
 }
 
 TEST(RunPlan, GridAndFrameSize)

@@ -5,7 +5,7 @@
 #include "cli/DataSink.h"
 #include "cli/OutputSet.h"
 #include "cli/TapeSink.h"
-#include "support/RunSinks.h"
+#include "support/RunInputs.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 

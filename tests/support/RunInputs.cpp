@@ -1,4 +1,4 @@
-#include "support/RunSinks.h"
+#include "support/RunInputs.h"
 
 #include <gtest/gtest.h>
 
