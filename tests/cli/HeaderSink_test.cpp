@@ -6,8 +6,8 @@
 #include "cli/DataSink.h"
 #include "cli/HeaderSink.h"
 #include "cli/OutputSet.h"
-#include "support/RunProgram.h"
 #include "support/RunInputs.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 

@@ -4,8 +4,8 @@
 
 #include "cli/MapSink.h"
 #include "cli/OutputSet.h"
-#include "support/RunProgram.h"
 #include "support/RunInputs.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
 
