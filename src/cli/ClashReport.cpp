@@ -23,14 +23,15 @@ CClashReport::CClashReport(bool colour, EZxClash clash, std::uint64_t frames, bo
 {
 }
 
-void CClashReport::Add(const std::vector<CZxColour::SCellAt>& cells, std::int64_t originX, std::int64_t originY)
+void CClashReport::Add(const CZxColour& colour, std::int64_t originX, std::int64_t originY)
 {
     if (m_told)
         return;
-    for (const CZxColour::SCellAt& cell : cells) {
-        if (m_corners.size() < kShown)
-            m_corners.emplace_back(originX + 8 * static_cast<std::int64_t>(cell.column),
-                                   originY + 8 * static_cast<std::int64_t>(cell.row));
+    for (const CZxColour::SCellAt& cell : colour.Clashes()) {
+        if (m_corners.size() < kShown) {
+            const std::pair<std::int64_t, std::int64_t> corner = colour.Corner(cell);
+            m_corners.emplace_back(originX + corner.first, originY + corner.second);
+        }
         ++m_count;
     }
 }

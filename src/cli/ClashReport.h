@@ -29,9 +29,10 @@ public:
     CClashReport(bool colour, EZxClash clash, std::uint64_t frames, bool toStdout, std::ostream& warnings = std::cerr);
 
     EWhen When() const { return m_when; }
-    /// Adds a frame's clashing cells, its corner at (originX, originY) in the
-    /// picture; nothing once the clashes were told.
-    void Add(const std::vector<CZxColour::SCellAt>& cells, std::int64_t originX, std::int64_t originY);
+    /// Adds the clashing cells of the frame `colour` converted last, its
+    /// corner at (originX, originY) in the picture; nothing once the clashes
+    /// were told.
+    void Add(const CZxColour& colour, std::int64_t originX, std::int64_t originY);
     /// After each frame of the writing pass: tells the clashes of the one frame.
     void FrameDone();
     /// Tells the clashes unless they were told: throws CZxColour::CExClash

@@ -25,7 +25,7 @@ void TellClashesFirst(const CRunPlan& plan, CFrameSource& source, CClashReport& 
         return;
     for (std::uint64_t k = 0; k < plan.m_frames; ++k) {
         source.Convert(k, false);
-        clashes.Add(source.Clashes(), plan.FrameX(k), plan.FrameY(k));
+        clashes.Add(source.Colour(), plan.FrameX(k), plan.FrameY(k));
     }
     clashes.Report();
 }
@@ -55,7 +55,7 @@ void RunConversion(CZxOptions& options)
     std::vector<std::uint8_t> frameBytes;  // one frame's copies, for the comparison
     for (std::uint64_t k = 0; k < plan.m_frames; ++k) {
         source.Convert(k, k + 1 == plan.m_frames);
-        clashes.Add(source.Clashes(), plan.FrameX(k), plan.FrameY(k));
+        clashes.Add(source.Colour(), plan.FrameX(k), plan.FrameY(k));
         clashes.FrameDone();
         // Opened once the first frame is converted, so that a picture that
         // cannot be converted is reported before any output name.

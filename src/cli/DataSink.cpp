@@ -13,9 +13,7 @@ CDataSink::CDataSink(const CRunPlan& plan)
 {
     m_writer.m_form = plan.m_form;
     m_writer.m_order = plan.m_order;
-    m_writer.m_leadText = plan.m_leadText;
-    m_writer.m_hexOutput = plan.m_hexOutput;
-    m_writer.m_hexPrefix = plan.m_hexPrefix;
+    m_writer.m_numberForm = plan.m_numberForm;
     m_table.name = plan.m_baseName;
     m_table.copies = plan.m_copies;
     m_table.sameSizes = !plan.m_zx0;  // compressed streams differ in size

@@ -34,8 +34,8 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.m_rightToLeft = options.m_rightToLeft;
     frame.m_upsideDown = options.m_upsideDown;
     frame.m_zigZag = options.m_zigZag;
-    frame.SetLeadText(options.m_leadText);
-    frame.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
+    frame.SetLeadText(options.m_numberForm.leadText);
+    frame.SetHexOutput(options.m_numberForm.hex, options.m_numberForm.hexPrefix);
 }
 
 }  // namespace

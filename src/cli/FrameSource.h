@@ -31,8 +31,9 @@ public:
     /// the decoded picture is closed once the frame's pixels are taken. The
     /// frame's planes are made at the first call, after its pixels are taken.
     void Convert(std::uint64_t k, bool lastUse);
-    /// In colour, the cells of the last frame that no attribute can show.
-    const std::vector<CZxColour::SCellAt>& Clashes() const { return m_colour.Clashes(); }
+    /// The colour rule, with the cells of the last frame that no attribute
+    /// can show (none in monochrome).
+    const CZxColour& Colour() const { return m_colour; }
 
     using FUse = std::function<void(const CZxImage& copy, int index)>;
     /// Hands every copy of the last frame converted to `use`, in order.

@@ -20,8 +20,6 @@ void CMapSink::Finish()
     CZxMapWriter map(*m_out);
     map.m_form = m_plan.m_form == EZxForm::Tape ? EZxForm::Raw : m_plan.m_form;
     map.m_name = m_plan.m_baseName;
-    map.m_leadText = m_plan.m_leadText;
-    map.m_hexOutput = m_plan.m_hexOutput;
-    map.m_hexPrefix = m_plan.m_hexPrefix;
+    map.m_numberForm = m_plan.m_numberForm;
     map.Write(m_tiles.Map(), m_plan.m_columns, m_tiles.TileCount());
 }

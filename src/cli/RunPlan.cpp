@@ -40,9 +40,7 @@ CRunPlan::CRunPlan(const CZxOptions& options, std::int32_t pictureWidth, std::in
       m_form(options.Form()),
       m_textForm(m_form == EZxForm::Text || m_form == EZxForm::C),
       m_order(options.m_order),
-      m_leadText(CZxImage::LeadText(options.m_leadText)),
-      m_hexOutput(options.m_hexOutput),
-      m_hexPrefix(options.m_hexPrefix),
+      m_numberForm(options.m_numberForm),
       m_baseName(options.m_label),
       m_frameSuffix(m_frames > 1),
       m_copySuffix(options.m_shift > 0),
@@ -74,6 +72,7 @@ CRunPlan::CRunPlan(const CZxOptions& options, std::int32_t pictureWidth, std::in
         m_unusedRows = pictureHeight - static_cast<long long>(options.m_framesY) * m_height;
         m_warnUnused = m_unusedColumns != 0 || m_unusedRows != 0;
     }
+    m_numberForm.leadText = CZxImage::LeadText(m_numberForm.leadText);
     if (m_form == EZxForm::C && m_baseName.empty())
         m_baseName = DefaultArrayName(options.m_inputFile);
 }
@@ -109,9 +108,9 @@ std::uint64_t CRunPlan::PreviewHeight() const
 
 void CRunPlan::Check() const
 {
-    if (CZxLineOrder::WholeScreen(m_order) && (m_width != 256 || m_height != 192))
+    if (CZxLineOrder::WholeScreen(m_order) && (m_width != 256 || !CZxLineOrder::ScreenHeight(m_height)))
         throw CRGBAImage::CExBadSize("(" + std::to_string(m_width) + "," + std::to_string(m_height) +
-                                     ") is not (256,192)");
+                                     ") is not (256,64), (256,128) or (256,192)");
     if (!ValidSize())
         return;  // the raster reports a bad size itself
     const std::uint64_t copyBytesPerRow = (static_cast<std::uint64_t>(m_width) + 7) / 8 + 1;

@@ -12,6 +12,7 @@
 
 #include "pack/Zx0Format.h"
 #include "zx/ZxLineOrder.h"
+#include "zx/ZxNumberForm.h"
 #include "zx/ZxWriter.h"
 
 class CZxOptions;
@@ -63,12 +64,10 @@ public:
     EZxForm m_form;
     bool m_textForm;  ///< text or C: the main output and the map are text files
     EZxOrder m_order;
-    std::string m_leadText;  ///< as the writer puts it before a line (CZxImage::LeadText)
-    bool m_hexOutput;
-    std::string m_hexPrefix;
-    std::string m_baseName;  ///< -label=, or for C output the input's name; empty: no names
-    bool m_frameSuffix;      ///< names carry the frame (tile) number
-    bool m_copySuffix;       ///< names carry the copy number
+    SZxNumberForm m_numberForm;  ///< the lead text as the writers put it (CZxImage::LeadText)
+    std::string m_baseName;      ///< -label=, or for C output the input's name; empty: no names
+    bool m_frameSuffix;          ///< names carry the frame (tile) number
+    bool m_copySuffix;           ///< names carry the copy number
 
     // The files and the outputs wanted.
     std::string m_inputFile;

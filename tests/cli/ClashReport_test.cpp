@@ -5,8 +5,34 @@
 #include <vector>
 
 #include "cli/ClashReport.h"
+#include "input/RGBAImage.h"
+#include "zx/ZxImage.h"
 
 namespace {
+
+// The colour rule after converting a picture of `cells` 8 by 8 cells, every
+// `clashing`th of them in red, green and blue (which no attribute shows),
+// the others black; the cells run left to right, four to a cell row.
+class CClashingPicture {
+public:
+    CClashingPicture(int cells, int clashing) : m_raster(32, 8 * ((cells + 3) / 4)), m_zx(32, 8 * ((cells + 3) / 4))
+    {
+        const CRGBAPixel black{0, 0, 0, 255};
+        const CRGBAPixel three[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+        for (int y = 0; y < m_raster.GetHeight(); ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int cell = (y / 8) * 4 + x / 8;
+                m_raster.At(y, x) = cell < cells && clashing > 0 && cell % clashing == 0 ? three[x % 3] : black;
+            }
+        m_colour.Convert(m_zx, m_raster);
+    }
+    const CZxColour& Colour() const { return m_colour; }
+
+private:
+    CRGBAImage m_raster;
+    CZxImage m_zx;
+    CZxColour m_colour;
+};
 
 using EWhen = CClashReport::EWhen;
 
@@ -34,7 +60,10 @@ TEST(ClashReport, TimingFollowsTheFramesTheModeAndTheDestination)
 
 TEST(ClashReport, ToldOnceAtItsTime)
 {
-    const std::vector<CZxColour::SCellAt> cells = {{0, 0}, {2, 1}};
+    // Cells 0 and 6 clash: corners (0,0) and (16,8).
+    const CClashingPicture picture(8, 6);
+    const CZxColour& cells = picture.Colour();
+    const CClashingPicture clean(4, 0);
     {
         // One frame: told right after it, nothing again at the end.
         std::ostringstream warnings;
@@ -53,7 +82,7 @@ TEST(ClashReport, ToldOnceAtItsTime)
         CClashReport report(true, EZxClash::Warn, 3, false, warnings);
         report.Add(cells, 0, 0);
         report.FrameDone();
-        report.Add({}, 8, 0);
+        report.Add(clean.Colour(), 8, 0);
         report.FrameDone();
         report.Add(cells, 0, 8);
         report.FrameDone();
@@ -86,7 +115,7 @@ TEST(ClashReport, ToldOnceAtItsTime)
         // No clashes: nothing to tell, not even under -clash=error.
         std::ostringstream warnings;
         CClashReport report(true, EZxClash::Error, 1, false, warnings);
-        report.Add({}, 0, 0);
+        report.Add(clean.Colour(), 0, 0);
         EXPECT_NO_THROW(report.FrameDone());
         EXPECT_EQ("", warnings.str());
     }
@@ -94,12 +123,10 @@ TEST(ClashReport, ToldOnceAtItsTime)
 
 TEST(ClashReport, ErrorListsTheFirstEightCornersAndCountsTheRest)
 {
-    std::vector<CZxColour::SCellAt> cells;
-    for (int c = 0; c < 11; ++c)
-        cells.push_back({c, c / 4});
+    const CClashingPicture picture(11, 1);
     std::ostringstream warnings;
     CClashReport report(true, EZxClash::Error, 1, false, warnings);
-    report.Add(cells, 2147483647, 0);
+    report.Add(picture.Colour(), 2147483647, 0);
     try {
         report.FrameDone();
         ADD_FAILURE() << "not thrown";
