@@ -132,8 +132,8 @@ TEST(ClashReport, ErrorListsTheFirstEightCornersAndCountsTheRest)
         ADD_FAILURE() << "not thrown";
     } catch (const CZxColour::CExClash& e) {
         EXPECT_STREQ(
-            "colour clash at (2147483647,0) (2147483655,0) (2147483663,0) (2147483671,0) (2147483679,8) "
-            "(2147483687,8) (2147483695,8) (2147483703,8) and 3 more",
+            "colour clash at (2147483647,0) (2147483655,0) (2147483663,0) (2147483671,0) (2147483647,8) "
+            "(2147483655,8) (2147483663,8) (2147483671,8) and 3 more",
             e.what());
     }
 }

@@ -205,8 +205,8 @@ TEST_F(RunPlanLimit, SizesNoOutputCanTakeAreRefusedFirst)
         int width, height;
         std::string message;
     } cases[] = {
-        {{"-order=screen"}, 10, 2, "(10,2) is not (256,192)"},
-        {{"-order=rcs", "-size=256,191"}, 300, 300, "(256,191) is not (256,192)"},
+        {{"-order=screen"}, 10, 2, "(10,2) is not (256,64), (256,128) or (256,192)"},
+        {{"-order=rcs", "-size=256,191"}, 300, 300, "(256,191) is not (256,64), (256,128) or (256,192)"},
         {{"-shift=2", "-size=2147483647,1"},
          1,
          1,
@@ -231,6 +231,8 @@ TEST_F(RunPlanLimit, SizesNoOutputCanTakeAreRefusedFirst)
     }
     // The largest preview a PNG holds goes on to the memory check.
     EXPECT_THROW(Plan({"-preview=p.png", "-frames=4096,1", "-size=524280,1"}, 1, 1).Check(), std::bad_alloc);
+    // Whole thirds of the screen go on to the memory check.
+    EXPECT_THROW(Plan({"-order=screen", "-size=256,128"}, 1, 1).Check(), std::bad_alloc);
     // An empty frame is left for the raster to report.
     EXPECT_NO_THROW(Plan({"-frames=4,1", "-preview=p.png"}, 3, 7).Check());
 }
