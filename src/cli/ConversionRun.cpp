@@ -328,8 +328,10 @@ void RunConversion(CZxOptions& options)
     auto openOutputs = [&]() {
         if (!options.m_toStdout) {
             options.m_outputFile = options.OutputName();
-            // Only where input.out is the input itself (a link to it).
-            if (options.m_inputFile != "-" && CPlatform::SameFile(options.m_outputFile, options.m_inputFile))
+            // Only where input.out is the input itself (a link to it), or a
+            // name such as /dev/stdin leads to the input read from there.
+            if (options.m_inputFile == "-" ? CPlatform::IsStandardInput(options.m_outputFile)
+                                           : CPlatform::SameFile(options.m_outputFile, options.m_inputFile))
                 throw CFileException(options.m_outputFile);
             out.rdbuf(outputs.Open(options.m_outputFile, textForm, options.m_append).rdbuf());
             out.clear();

@@ -534,7 +534,7 @@ int CZxOptions::CheckCombinations(std::string& reason) const
 
     // The files a run writes besides its output must each be a file of their
     // own: neither the input, nor the output, nor one another.
-    const bool stdinInput = m_inputFile == "-";  // no name on disk to compare with
+    const bool stdinInput = m_inputFile == "-";  // compared with what descriptor 0 reads
     const std::string output = OutputName();
     // A default output name comes from the input name.
     const int outputIndex = m_outputIndex != 0 ? m_outputIndex : m_inputIndex;
@@ -543,7 +543,8 @@ int CZxOptions::CheckCombinations(std::string& reason) const
         int index;
     };
     auto clashIndex = [&](const std::string& name, int index, std::initializer_list<SOtherFile> others) {
-        if (name == m_inputFile || (!stdinInput && CPlatform::SameFile(name, m_inputFile)))
+        if (name == m_inputFile ||
+            (stdinInput ? CPlatform::IsStandardInput(name) : CPlatform::SameFile(name, m_inputFile)))
             return std::max(index, m_inputIndex);
         if (!output.empty() && NamesSameFile(name, output))
             return std::max(index, outputIndex);
