@@ -133,8 +133,8 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.m_rightToLeft = options.m_rightToLeft;
     frame.m_upsideDown = options.m_upsideDown;
     frame.m_zigZag = options.m_zigZag;
-    frame.SetLeadText(options.m_leadText);
-    frame.SetHexOutput(options.m_hexOutput, options.m_hexPrefix);
+    frame.SetLeadText(options.m_numberForm.leadText);
+    frame.SetHexOutput(options.m_numberForm.hex, options.m_numberForm.hexPrefix);
 }
 
 // The clashing cells of a run: the first few corners as the copies lay them
@@ -147,9 +147,10 @@ struct SClashList {
     void Add(const CZxColour& colour, std::int64_t originX, std::int64_t originY)
     {
         for (const CZxColour::SCellAt& cell : colour.Clashes()) {
-            if (corners.size() < kShown)
-                corners.emplace_back(originX + 8 * static_cast<std::int64_t>(cell.column),
-                                     originY + 8 * static_cast<std::int64_t>(cell.row));
+            if (corners.size() < kShown) {
+                const std::pair<std::int64_t, std::int64_t> corner = colour.Corner(cell);
+                corners.emplace_back(originX + corner.first, originY + corner.second);
+            }
             ++count;
         }
     }
@@ -225,9 +226,7 @@ void WriteMap(const CTileSet& tiles, int columns, const CZxWriter& writer, const
     CZxMapWriter map(out);
     map.m_form = writer.m_form == EZxForm::Tape ? EZxForm::Raw : writer.m_form;
     map.m_name = name;
-    map.m_leadText = writer.m_leadText;
-    map.m_hexOutput = writer.m_hexOutput;
-    map.m_hexPrefix = writer.m_hexPrefix;
+    map.m_numberForm = writer.m_numberForm;
     map.Write(tiles.Map(), columns, tiles.TileCount());
 }
 
@@ -269,8 +268,9 @@ void RunConversion(CZxOptions& options)
         height = options.m_sizeY;
     }
     WarnOfUnusedPicture(options, png, width, height);
-    if (CZxLineOrder::WholeScreen(options.m_order) && (width != 256 || height != 192)) {
-        throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
+    if (CZxLineOrder::WholeScreen(options.m_order) && (width != 256 || !CZxLineOrder::ScreenHeight(height))) {
+        throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) +
+                                     ") is not (256,64), (256,128) or (256,192)");
     }
     CZxPreview preview(options.m_framesX);
     RequireFrameMemory(options, width, height, frames, preview);
@@ -301,9 +301,8 @@ void RunConversion(CZxOptions& options)
     CZxWriter writer(out);
     writer.m_form = form;
     writer.m_order = options.m_order;
-    writer.m_leadText = CZxImage::LeadText(options.m_leadText);
-    writer.m_hexOutput = options.m_hexOutput;
-    writer.m_hexPrefix = options.m_hexPrefix;
+    writer.m_numberForm = options.m_numberForm;
+    writer.m_numberForm.leadText = CZxImage::LeadText(options.m_numberForm.leadText);
     // What was written under which name, for -table and the header.
     SZxTable table;
     table.name = baseName;

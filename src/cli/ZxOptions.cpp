@@ -76,13 +76,13 @@ const SSwitch kSwitches[] = {
     {"mc=", true,
      [](CZxOptions& o, const std::string& v, const std::string&) { o.m_useMaskColour = o.ParseMaskColour(v); }},
     {"iimg", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_invertImage = true; }},
-    {"odb=", true, [](CZxOptions& o, const std::string& v, const std::string&) { o.m_leadText = v; }},
+    {"odb=", true, [](CZxOptions& o, const std::string& v, const std::string&) { o.m_numberForm.leadText = v; }},
     {"oapp", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_append = true; }},
-    {"ohex", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_hexOutput = true; }},
+    {"ohex", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_numberForm.hex = true; }},
     {"ohex=", true,
      [](CZxOptions& o, const std::string& v, const std::string&) {
-         o.m_hexOutput = true;
-         o.m_hexPrefix = v;
+         o.m_numberForm.hex = true;
+         o.m_numberForm.hexPrefix = v;
      }},
     // "--help" and "--version" arrive here as "-help" and "-version".
     {"-help", false,
@@ -285,9 +285,7 @@ bool NamesSameFile(const std::string& a, const std::string& b)
 }  // namespace
 
 CZxOptions::CZxOptions()
-    : m_leadText("db "),
-      m_hexPrefix("$"),
-      m_posX(0),
+    : m_posX(0),
       m_posY(0),
       m_sizeX(-1),
       m_sizeY(-1),
@@ -303,8 +301,7 @@ CZxOptions::CZxOptions()
       m_invertImage(false),
       m_invertMask(false),
       m_append(false),
-      m_hexOutput(false),
-      m_maskFormat(ImageOnly),
+      m_maskFormat(EZxMaskFormat::ImageOnly),
       m_framesX(0),
       m_framesY(0),
       m_shift(0),
@@ -421,15 +418,15 @@ std::pair<int, int> CZxOptions::ParseXY(const std::string& value)
     return {x, y};
 }
 
-MaskFormat CZxOptions::ParseMaskFormat(const std::string& value)
+EZxMaskFormat CZxOptions::ParseMaskFormat(const std::string& value)
 {
     static const char* const kKeywords[] = {"b", "m", "mb", "bm", "mmbb", "bbmm"};
     for (int code = 0; code < 6; ++code) {
         if (value == kKeywords[code])
-            return static_cast<MaskFormat>(code);
+            return static_cast<EZxMaskFormat>(code);
     }
     m_rejected = true;
-    return ImageOnly;
+    return EZxMaskFormat::ImageOnly;
 }
 
 bool CZxOptions::ParseMaskColour(const std::string& value)

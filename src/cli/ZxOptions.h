@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "cli/ArgParser.h"
-#include "common/MaskFormat.h"
 #include "pack/Zx0Format.h"
 #include "zx/ZxLineOrder.h"
+#include "zx/ZxMaskFormat.h"
+#include "zx/ZxNumberForm.h"
 #include "zx/ZxWriter.h"
 
 /// What a run does with a colour cell that one attribute cannot show.
@@ -30,7 +31,7 @@ public:
     /// fit in an int.
     std::pair<int, int> ParseXY(const std::string& value);
     /// One of "b", "m", "mb", "bm", "mmbb", "bbmm"; rejects anything else (gives 0).
-    MaskFormat ParseMaskFormat(const std::string& value);
+    EZxMaskFormat ParseMaskFormat(const std::string& value);
     /// Three lower-case hex digits, each the high nibble of red, green, blue.
     /// Returns true when accepted; a rejected value leaves m_maskColour alone.
     bool ParseMaskColour(const std::string& value);
@@ -63,8 +64,7 @@ public:
 
     std::string m_inputFile;
     std::string m_outputFile;
-    std::string m_leadText;
-    std::string m_hexPrefix;
+    SZxNumberForm m_numberForm;  ///< -odb=, -ohex, -ohex=; the lead text as typed (lowercased)
     int m_posX;
     int m_posY;
     int m_sizeX;
@@ -81,8 +81,7 @@ public:
     bool m_invertImage;
     bool m_invertMask;
     bool m_append;
-    bool m_hexOutput;
-    MaskFormat m_maskFormat;
+    EZxMaskFormat m_maskFormat;
 
     int m_framesX;  ///< -frames= columns; 0 without -frames=
     int m_framesY;  ///< -frames= rows; 0 without -frames=

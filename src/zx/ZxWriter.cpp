@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
+#include <stdexcept>
+#include <string>
 
-#include "common/MaskFormat.h"
+#include "zx/ZxHeader.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxMaskFormat.h"
 
 namespace {
 
@@ -26,18 +29,18 @@ struct SPlanes {
 };
 
 // "mmbb" and "bbmm" write every line twice; `second` picks the repeat.
-SPlanes PlanesOf(int format, bool second)
+SPlanes PlanesOf(EZxMaskFormat format, bool second)
 {
     switch (format) {
-    case MaskOnly:
+    case EZxMaskFormat::MaskOnly:
         return {true, false};
-    case MaskImageBytes:
+    case EZxMaskFormat::MaskImageBytes:
         return {true, true};
-    case ImageMaskBytes:
+    case EZxMaskFormat::ImageMaskBytes:
         return {false, true};
-    case MaskImageLines:
+    case EZxMaskFormat::MaskImageLines:
         return {!second, false};
-    case ImageMaskLines:
+    case EZxMaskFormat::ImageMaskLines:
         return {second, false};
     default:
         return {false, false};
@@ -192,7 +195,12 @@ void CZxWriter::Write(const CZxImage& copy)
     const int h = copy.m_height;
     if (h <= 0 || n <= 0)
         return;
-    const CZxLineOrder order(m_order, n, h, copy.m_upsideDown, copy.m_rightToLeft, copy.m_zigZag);
+    const CZxLineOrder order(m_order, n, h, copy.m_upsideDown, copy.m_rightToLeft, copy.m_zigZag, copy.m_cellHeight,
+                             m_attrOrder);
+    // A grid made for another cell height or order would be read out of place.
+    if (!copy.m_attrs.empty() && static_cast<std::int64_t>(copy.m_attrs.size()) != order.AttrCells())
+        throw std::invalid_argument("an attribute grid of " + std::to_string(copy.m_attrs.size()) +
+                                    " cells for a copy of " + std::to_string(order.AttrCells()));
     const bool text = m_form == EZxForm::Text;
     const bool cForm = m_form == EZxForm::C;
 
@@ -208,23 +216,25 @@ void CZxWriter::Write(const CZxImage& copy)
     if (static_cast<unsigned>(copy.m_maskFormat) > 5u) {
         // The first line's text is out before its first item is looked at.
         if (text)
-            Gather(copy.m_leadText);
+            Gather(copy.m_numberForm.leadText);
         Send();
-        throw CZxImage::CExUnknownMask(std::to_string(copy.m_maskFormat));
+        throw CZxImage::CExUnknownMask(std::to_string(static_cast<int>(copy.m_maskFormat)));
     }
-    const bool twoLines = copy.m_maskFormat == MaskImageLines || copy.m_maskFormat == ImageMaskLines;
-    const bool twoItems = copy.m_maskFormat == MaskImageBytes || copy.m_maskFormat == ImageMaskBytes;
+    const bool twoLines =
+        copy.m_maskFormat == EZxMaskFormat::MaskImageLines || copy.m_maskFormat == EZxMaskFormat::ImageMaskLines;
+    const bool twoItems =
+        copy.m_maskFormat == EZxMaskFormat::MaskImageBytes || copy.m_maskFormat == EZxMaskFormat::ImageMaskBytes;
     // A copy's own attribute grid, else the writer's one value for every cell.
     const bool attr = !copy.m_attrs.empty() || m_attr >= 0;
     const std::int64_t lines = order.LineCount();
 
-    SLineText lineText{cForm ? kCLead : copy.m_leadText, copy.m_hexOutput, cForm ? kCHexPrefix : copy.m_hexPrefix,
-                       true};
+    SLineText lineText{cForm ? kCLead : copy.m_numberForm.leadText, copy.m_numberForm.hex,
+                       cForm ? kCHexPrefix : copy.m_numberForm.hexPrefix, true};
 
     if (cForm) {
         const std::int64_t rows = m_order == EZxOrder::Cells ? 8 * CZxLineOrder::CellRows(h) : h;
         const std::uint64_t positions = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(n);
-        const std::uint64_t cells = static_cast<std::uint64_t>(copy.CellRows()) * static_cast<std::uint64_t>(n);
+        const std::uint64_t cells = static_cast<std::uint64_t>(order.AttrCells());
         const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? cells : 0);
         StartArray(size);
     }
@@ -249,8 +259,8 @@ void CZxWriter::Write(const CZxImage& copy)
     }
     if (attr) {
         std::vector<SZxPosition>& cells = m_cells;
-        const int attrLines = order.AttrLineCount();
-        for (int number = 0; number < attrLines; ++number) {
+        const std::int64_t attrLines = order.AttrLineCount();
+        for (std::int64_t number = 0; number < attrLines; ++number) {
             order.AttrPositions(number, cells);
             m_items.resize(cells.size());
             for (std::size_t t = 0; t < cells.size(); ++t) {
@@ -263,6 +273,15 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     }
     EndCopy();
+}
+
+void CZxWriter::WriteInclude(const std::string& fileName)
+{
+    if (m_form != EZxForm::C)
+        return;
+    m_used = 0;
+    Gather(CZxHeader::IncludeLine(fileName));
+    Send();
 }
 
 void CZxWriter::StartArray(std::uint64_t size)
@@ -351,7 +370,8 @@ void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
     }
     if (cForm)
         StartArray(size);
-    SLineText lineText{cForm ? kCLead : m_leadText, m_hexOutput, cForm ? kCHexPrefix : m_hexPrefix, true};
+    SLineText lineText{cForm ? kCLead : m_numberForm.leadText, m_numberForm.hex,
+                       cForm ? kCHexPrefix : m_numberForm.hexPrefix, true};
     for (std::size_t at = 0; at < size; at += kItemsPerLine) {
         const std::size_t count = std::min(kItemsPerLine, size - at);
         m_items.assign(data + at, data + at + count);
@@ -421,8 +441,8 @@ std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
 {
     if (value < 0 || value > 255) {
         // Not a plane byte: the stream's own number formatting handles it.
-        if (image.m_hexOutput)
-            out << image.m_hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value << std::dec;
+        if (image.m_numberForm.hex)
+            out << image.m_numberForm.hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value << std::dec;
         else
             out << std::dec << value;
         return out;
@@ -430,7 +450,7 @@ std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
     // A line of one item without lead text is the value as the writer forms it.
     static const std::string kNoLead;
     const std::vector<std::uint8_t> item(1, static_cast<std::uint8_t>(value));
-    std::string text(LineRoom(kNoLead, 1, image.m_hexOutput, image.m_hexPrefix), '\0');
-    const char* end = PutLine(&text[0], kNoLead, item, image.m_hexOutput, image.m_hexPrefix);
+    std::string text(LineRoom(kNoLead, 1, image.m_numberForm.hex, image.m_numberForm.hexPrefix), '\0');
+    const char* end = PutLine(&text[0], kNoLead, item, image.m_numberForm.hex, image.m_numberForm.hexPrefix);
     return out.write(text.data(), static_cast<std::streamsize>(end - text.data()));
 }

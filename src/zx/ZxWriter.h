@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zx/ZxLineOrder.h"
+#include "zx/ZxNumberForm.h"
 
 class CZxImage;
 
@@ -50,14 +51,18 @@ public:
 
     /// Writes one copy. Throws CZxImage::CExUnknownMask for a bad mask format
     /// (text: after the label line and the first line's lead text; raw and
-    /// C: before anything), std::invalid_argument for a screen copy that is
-    /// not 192 rows high.
+    /// C: before anything), std::invalid_argument for a shape the order
+    /// refuses (a screen copy that is not 64, 128 or 192 rows high, say) or
+    /// an attribute grid of another shape than the order's.
     void Write(const CZxImage& copy);
     /// Text: the line "NAME_table:", a "dw " line of every frame's labels,
     /// then NAME_FRAMES, NAME_COPIES, NAME_SIZE (when the sizes are the
     /// same), NAME_WIDTH and NAME_HEIGHT as "equ" lines. C: the table
     /// alone, an array of pointers to the arrays. Raw output has none.
     void WriteTable(const SZxTable& table);
+    /// C: the line that includes the header `fileName` (-oh=), which the C
+    /// file starts with; other forms have none.
+    void WriteInclude(const std::string& fileName);
     /// The bytes of the last copy written, as raw output has them.
     std::uint64_t LastSize() const { return m_lastSize; }
     /// Appends to `out` the bytes Write() gives the copy in raw form (the
@@ -76,6 +81,9 @@ public:
     /// format, never inverted: the copy's own grid, or for a copy without
     /// one this value in every cell (-1: no attribute lines).
     int m_attr = -1;
+    /// The order of the attribute lines (Follow: as the bitmap's order);
+    /// their cells are of each copy's own cell height.
+    EZxAttrOrder m_attrOrder = EZxAttrOrder::Follow;
     /// Text: the line "NAME:" before the copy's data (empty: none).
     /// C: the array name (empty: "_").
     std::string m_label;
@@ -84,9 +92,7 @@ public:
     bool m_flushLines = false;
     /// For WriteBytes(): the lead text as CZxImage::LeadText() forms it, and
     /// the hex form. Write() takes these from each copy.
-    std::string m_leadText = "db ";
-    bool m_hexOutput = false;
-    std::string m_hexPrefix = "$";
+    SZxNumberForm m_numberForm;
 
 private:
     /// At least `bytes` free bytes at the end of the gathered output, where

@@ -25,16 +25,16 @@ int ParseInto(CZxOptions& options, const std::vector<std::string>& args)
 TEST(ZxOptions, DefaultsBeforeAnyArgument)
 {
     CZxOptions o;
-    EXPECT_EQ("db ", o.m_leadText);
-    EXPECT_EQ("$", o.m_hexPrefix);
+    EXPECT_EQ("db ", o.m_numberForm.leadText);
+    EXPECT_EQ("$", o.m_numberForm.hexPrefix);
     EXPECT_EQ(0, o.m_posX);
     EXPECT_EQ(0, o.m_posY);
     EXPECT_EQ(-1, o.m_sizeX);
     EXPECT_EQ(-1, o.m_sizeY);
-    EXPECT_EQ(ImageOnly, o.m_maskFormat);
+    EXPECT_EQ(EZxMaskFormat::ImageOnly, o.m_maskFormat);
     EXPECT_FALSE(o.m_useMaskColour || o.m_upsideDown || o.m_rightToLeft || o.m_zigZag || o.m_toStdout ||
                  o.m_textOutput || o.m_silent || o.m_version || o.m_invertImage || o.m_invertMask || o.m_append ||
-                 o.m_hexOutput || o.m_help);
+                 o.m_numberForm.hex || o.m_help);
     EXPECT_TRUE(o.m_inputFile.empty() && o.m_outputFile.empty());
 }
 
@@ -60,15 +60,19 @@ TEST(ZxOptions, AcceptedSwitchesSetTheirFields)
          }},
         {{"-rtl"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_rightToLeft); }},
         {{"-rtl", "-ltr"}, [](const CZxOptions& o) { EXPECT_FALSE(o.m_rightToLeft); }},
-        {{"-odb=DB "}, [](const CZxOptions& o) { EXPECT_EQ("db ", o.m_leadText); }},
-        {{"-odb="}, [](const CZxOptions& o) { EXPECT_EQ("", o.m_leadText); }},
-        {{"-odb=a=b"}, [](const CZxOptions& o) { EXPECT_EQ("a=b", o.m_leadText); }},
-        {{"-ohex"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix == "$" && !o.m_textOutput); }},
-        {{"-ohex="}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix.empty()); }},
-        {{"-ohex=0X"}, [](const CZxOptions& o) { EXPECT_EQ("0x", o.m_hexPrefix); }},
+        {{"-odb=DB "}, [](const CZxOptions& o) { EXPECT_EQ("db ", o.m_numberForm.leadText); }},
+        {{"-odb="}, [](const CZxOptions& o) { EXPECT_EQ("", o.m_numberForm.leadText); }},
+        {{"-odb=a=b"}, [](const CZxOptions& o) { EXPECT_EQ("a=b", o.m_numberForm.leadText); }},
+        {{"-ohex"},
+         [](const CZxOptions& o) {
+             EXPECT_TRUE(o.m_numberForm.hex && o.m_numberForm.hexPrefix == "$" && !o.m_textOutput);
+         }},
+        {{"-ohex="}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_numberForm.hex && o.m_numberForm.hexPrefix.empty()); }},
+        {{"-ohex=0X"}, [](const CZxOptions& o) { EXPECT_EQ("0x", o.m_numberForm.hexPrefix); }},
         // Plain -ohex only turns hexadecimal on: an earlier prefix stays.
-        {{"-ohex=0x", "-ohex"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_hexOutput && o.m_hexPrefix == "0x"); }},
-        {{"-ohex", "-ohex=#"}, [](const CZxOptions& o) { EXPECT_EQ("#", o.m_hexPrefix); }},
+        {{"-ohex=0x", "-ohex"},
+         [](const CZxOptions& o) { EXPECT_TRUE(o.m_numberForm.hex && o.m_numberForm.hexPrefix == "0x"); }},
+        {{"-ohex", "-ohex=#"}, [](const CZxOptions& o) { EXPECT_EQ("#", o.m_numberForm.hexPrefix); }},
         {{"-pos=-8,16"},
          [](const CZxOptions& o) {
              EXPECT_EQ(-8, o.m_posX);
@@ -105,9 +109,9 @@ TEST(ZxOptions, AcceptedSwitchesSetTheirFields)
              EXPECT_EQ(0, o.m_sizeX);
              EXPECT_EQ(10, o.m_sizeY);
          }},
-        {{"-mask=BBMM"}, [](const CZxOptions& o) { EXPECT_EQ(ImageMaskLines, o.m_maskFormat); }},
-        {{"-mask=mb"}, [](const CZxOptions& o) { EXPECT_EQ(MaskImageBytes, o.m_maskFormat); }},
-        {{"-mask=mmbb"}, [](const CZxOptions& o) { EXPECT_EQ(MaskImageLines, o.m_maskFormat); }},
+        {{"-mask=BBMM"}, [](const CZxOptions& o) { EXPECT_EQ(EZxMaskFormat::ImageMaskLines, o.m_maskFormat); }},
+        {{"-mask=mb"}, [](const CZxOptions& o) { EXPECT_EQ(EZxMaskFormat::MaskImageBytes, o.m_maskFormat); }},
+        {{"-mask=mmbb"}, [](const CZxOptions& o) { EXPECT_EQ(EZxMaskFormat::MaskImageLines, o.m_maskFormat); }},
         {{"-mc=F80"},
          [](const CZxOptions& o) {
              EXPECT_TRUE(o.m_useMaskColour);
