@@ -1494,6 +1494,28 @@ TEST_F(ConversionRun, PreviewsShareOfMemoryIsCheckedBeforeAnythingIsWritten)
 #endif
 }
 
+// The same where the limit is the memory available (100 MiB, through the
+// test hook) and the address space is not limited, also under the sanitizers.
+TEST_F(ConversionRun, PreviewsShareOfAvailableMemoryIsCheckedBeforeAnythingIsWritten)
+{
+    BITLOOM_POSIX_ONLY("the test hook set in a POSIX shell");
+    const std::string available = "export BITLOOM_TEST_AVAILABLE_BYTES=104857600;";
+    SRunResult r = Run({"-ss", "-ostd", "-frames=4096,1", "-size=2048,1", "in.png"}, available);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1048576u, r.out.size());
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"}, available);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
+    EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
+    EXPECT_FALSE(FileExists(m_dir.File("p.png")));
+    // With room for the preview's rows (five of 32 MiB) it is written.
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"},
+            "export BITLOOM_TEST_AVAILABLE_BYTES=251658240;");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1048576u, r.out.size());
+    EXPECT_TRUE(FileExists(m_dir.File("p.png")));
+}
+
 // Sizes at the int limits end to end: each converts or is refused with one
 // line, here by the memory check under a limit (a raster of 2^31 pixels is
 // 8 GiB), or for shifted copies that would pass INT_MAX pixels by their size.
