@@ -147,9 +147,10 @@ struct SClashList {
     void Add(const CZxColour& colour, std::int64_t originX, std::int64_t originY)
     {
         for (const CZxColour::SCellAt& cell : colour.Clashes()) {
-            if (corners.size() < kShown)
-                corners.emplace_back(originX + 8 * static_cast<std::int64_t>(cell.column),
-                                     originY + 8 * static_cast<std::int64_t>(cell.row));
+            if (corners.size() < kShown) {
+                const std::pair<std::int64_t, std::int64_t> corner = colour.Corner(cell);
+                corners.emplace_back(originX + corner.first, originY + corner.second);
+            }
             ++count;
         }
     }
@@ -267,8 +268,9 @@ void RunConversion(CZxOptions& options)
         height = options.m_sizeY;
     }
     WarnOfUnusedPicture(options, png, width, height);
-    if (CZxLineOrder::WholeScreen(options.m_order) && (width != 256 || height != 192)) {
-        throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) + ") is not (256,192)");
+    if (CZxLineOrder::WholeScreen(options.m_order) && (width != 256 || !CZxLineOrder::ScreenHeight(height))) {
+        throw CRGBAImage::CExBadSize("(" + std::to_string(width) + "," + std::to_string(height) +
+                                     ") is not (256,64), (256,128) or (256,192)");
     }
     CZxPreview preview(options.m_framesX);
     RequireFrameMemory(options, width, height, frames, preview);

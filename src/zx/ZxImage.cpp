@@ -12,6 +12,7 @@
 
 #include "common/MemoryGuard.h"
 #include "input/RGBAImage.h"
+#include "zx/ZxLineOrder.h"
 
 CZxImage::CZxImage(int width, int height)
     : m_maskFormat(EZxMaskFormat::ImageOnly),
@@ -27,6 +28,8 @@ CZxImage::CZxImage(int width, int height)
       m_rightToLeft(false),
       m_upsideDown(false),
       m_zigZag(false),
+      m_cellHeight(8),
+      m_cellPadding(false),
       m_width(width),
       m_bytesPerRow(static_cast<int>((static_cast<long long>(width) + 7) / 8)),
       m_height(height)
@@ -223,6 +226,11 @@ void CZxImage::Convert(CRGBAImage& source)
         ConvertRows<false>(*this, source);
 }
 
+std::int64_t CZxImage::CellRows() const
+{
+    return CZxLineOrder::GridRows(m_cellPadding ? EZxOrder::Cells : EZxOrder::Rows, m_height, m_cellHeight);
+}
+
 void CZxImage::FillAttributes(std::uint8_t value)
 {
     const std::uint64_t cells = static_cast<std::uint64_t>(m_bytesPerRow) * static_cast<std::uint64_t>(CellRows());
@@ -297,6 +305,8 @@ CZxImage CZxImage::Shifted(int pixels) const
     copy.m_rightToLeft = m_rightToLeft;
     copy.m_upsideDown = m_upsideDown;
     copy.m_zigZag = m_zigZag;
+    copy.m_cellHeight = m_cellHeight;
+    copy.m_cellPadding = m_cellPadding;
 
     // Padding is bitmap 0, mask 1 before inversion.
     const unsigned imageFlip = m_invertImage ? 0xFFu : 0u;

@@ -731,6 +731,8 @@ TEST_F(ShiftTest, CopyCarriesEverySetting)
     m_frame.m_rightToLeft = true;
     m_frame.m_upsideDown = true;
     m_frame.m_zigZag = true;
+    m_frame.m_cellHeight = 2;
+    m_frame.m_cellPadding = true;
     const CZxImage copy = m_frame.Shifted(3);
     EXPECT_EQ(EZxMaskFormat::ImageMaskLines, copy.m_maskFormat);
     EXPECT_EQ(0x10, copy.m_maskColour[0]);
@@ -748,6 +750,8 @@ TEST_F(ShiftTest, CopyCarriesEverySetting)
     EXPECT_TRUE(copy.m_rightToLeft);
     EXPECT_TRUE(copy.m_upsideDown);
     EXPECT_TRUE(copy.m_zigZag);
+    EXPECT_EQ(2, copy.m_cellHeight);
+    EXPECT_TRUE(copy.m_cellPadding);
 }
 
 TEST(ZxImage, ShiftOutsideOneByteIsRefused)

@@ -69,6 +69,34 @@ TEST(ZxMapWriter, EveryFormOneLinePerFrameRow)
     }
 }
 
+// A C map under a header starts with the line that includes it; the other
+// forms have no such line.
+TEST(ZxMapWriter, CMapIncludesTheHeaderFirst)
+{
+    const std::vector<std::uint32_t> map = {0, 1};
+    const struct {
+        EZxForm form;
+        std::string expected;
+    } cases[] = {
+        {EZxForm::C, "#include \"lvl.h\"\nconst unsigned char lvl_map[2] = {\n  0,1\n};\n"},
+        {EZxForm::Text, "lvl_map:\ndb 0,1\n"},
+        {EZxForm::Raw, std::string("\0\1", 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::ostringstream out;
+        CZxMapWriter writer(out);
+        writer.m_form = c.form;
+        writer.m_name = "lvl";
+        writer.m_header = "gfx/lvl.h";
+        writer.Write(map, 2, 2);
+        EXPECT_EQ(c.expected, out.str());
+    }
+    EXPECT_EQ("lvl_map", CZxMapWriter::ArrayName("lvl"));
+    EXPECT_FALSE(CZxMapWriter::Words(256));
+    EXPECT_TRUE(CZxMapWriter::Words(257));
+}
+
 TEST(ZxMapWriter, MoreTilesThanTwoBytesNumberAreRefusedBeforeWriting)
 {
     SMapCase c{"", EZxForm::Raw, "", "db ", false, "$", {65535}, 1, 65536, "\xFF\xFF"};
