@@ -24,8 +24,10 @@ CDataSink::~CDataSink() = default;
 void CDataSink::Open(COutputSet& outputs)
 {
     if (!m_plan.m_toStdout) {
-        // Only where input.out is the input itself (a link to it).
-        if (m_plan.m_inputFile != "-" && CPlatform::SameFile(m_plan.m_outputName, m_plan.m_inputFile))
+        // Only where input.out is the input itself (a link to it), or a
+        // name such as /dev/stdin leads to the input read from there.
+        if (m_plan.m_inputFile == "-" ? CPlatform::IsStandardInput(m_plan.m_outputName)
+                                      : CPlatform::SameFile(m_plan.m_outputName, m_plan.m_inputFile))
             throw CFileException(m_plan.m_outputName);
         m_out.rdbuf(outputs.Open(m_plan.m_outputName, m_plan.m_textForm, m_plan.m_append).rdbuf());
         m_out.clear();

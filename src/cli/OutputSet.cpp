@@ -28,6 +28,7 @@ std::ostream& COutputSet::Open(const std::string& name, bool text, bool append)
     case COutputFile::EOpen::Opened:
         break;
     case COutputFile::EOpen::NoSpace:
+    case COutputFile::EOpen::Refused:
         m_entries.pop_back();
         throw CWriteException(FileDestination(name));
     case COutputFile::EOpen::Failed:
@@ -58,8 +59,11 @@ void COutputSet::Commit()
     }
     // Letting the replaced files go is one step: a signal half-way would
     // leave some files new and the others without a way back.
+    // Once they are gone the run is done: a signal held until then, or one
+    // that comes later, ends it as the success it is.
     CPlatform::HoldSignals();
     for (const std::unique_ptr<SEntry>& entry : m_entries)
         entry->file.Settle();
+    CPlatform::EndSignalsAsDone();
     CPlatform::ReleaseSignals();
 }
