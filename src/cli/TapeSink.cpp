@@ -5,6 +5,8 @@
 
 CTapeSink::CTapeSink(CDataSink& data, const CRunPlan& plan) : m_data(data), m_tape(plan.m_tapeName, plan.m_tapeOrigin)
 {
+    if (plan.m_loader)
+        m_tape.SetLoader(plan.m_screenData);
 }
 
 CTapeSink::~CTapeSink() = default;

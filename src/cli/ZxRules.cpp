@@ -66,6 +66,7 @@ const std::vector<SZxRule> kRules = {
     Needs("-table", "-label=", "a table in text needs -label=").When(FormIsText),
     Needs("-oh=", "-oc", "a header needs -oc"),
     Needs("-org=", "-otap=", "-org= needs -otap="),
+    Needs("-loader", "-otap=", "a loader needs -otap="),
 };
 
 std::vector<std::string> Split(const char* list)

@@ -331,6 +331,10 @@ TEST(Driver, ClashingArgumentsAreParameterErrors)
         {{"-ss", "-otap=t", "-org=1", "-obin", "in.png"},
          false,
          "Error with parameter 3: -org=1 (-org= needs -otap=)\n"},
+        {{"-ss", "-loader", "in.png"}, false, "Error with parameter 2: -loader (a loader needs -otap=)\n"},
+        {{"-ss", "-otap=t", "-Loader", "-otxt", "in.png"},
+         false,
+         "Error with parameter 3: -Loader (a loader needs -otap=)\n"},
         // Values that are rejected on their own keep the line without a reason.
         {{"-ss", "in.png", "-org=x"}, false, "Error with parameter 3: -org=x\n"},
         {{"-ss", "in.png", "-org=65536", "-otap=t"}, false, "Error with parameter 3: -org=65536\n"},

@@ -217,6 +217,7 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  -oh=FILE        With -oc: also write a C header declaring the arrays\n"
         "  -otap=NAME      Output as a tape file of one CODE block NAME (1..10 chars)\n"
         "  -org=n          With -otap=: load address (default 32768, 16384 for screens)\n"
+        "  -loader         With -otap=: a BASIC loader before the block, for LOAD \"\"\n"
         "  --help          Display Help with this list\n"
         "  --version       Display Version information only, as -ver\n"
         "  -               As input name: read the PNG from standard input\n"
@@ -233,6 +234,7 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  tool.exe -oc -oh=walk.h -table -frames=4,1 -mask=mb walk.png walk.c\n"
         "  tool.exe -order=screen -colour -otap=title -org=16384 title.png title.tap\n"
         "  tool.exe -order=screen -attr=7 mono.png mono.scr\n"
+        "  tool.exe -order=screen -colour -otap=title -loader title.png title.tap\n"
         "  convert art.gif png:- | tool.exe -ostd -otxt -",
         options.ExtendedHelp());
 }
