@@ -34,6 +34,10 @@ void CDataSink::Open(COutputSet& outputs)
     } else if (m_plan.m_form == EZxForm::Raw || m_plan.m_form == EZxForm::Tape) {
         CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
     }
+    // The C file includes its header first, so that compiled as C++ too its
+    // arrays have the external linkage the header declares.
+    if (!m_plan.m_headerFile.empty())
+        m_writer.WriteInclude(m_plan.m_headerFile);
 }
 
 void CDataSink::Take(const CZxImage& copy, const SCopyPlace& place)

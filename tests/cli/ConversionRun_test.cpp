@@ -607,9 +607,12 @@ TEST_F(ConversionRun, CompressedCopiesHaveNoCommonSize)
     ASSERT_NE(std::string::npos, defines) << header;
     EXPECT_EQ("#define z_FRAMES 1\n#define z_COPIES 1\n#define z_WIDTH 2\n#define z_HEIGHT 2\n#endif\n",
               header.substr(defines));
-    // The stream's array is declared with its own size.
+    // The stream's array is declared with its own size; the C file includes
+    // the header first.
     const std::string c = TextOut("out.c");
-    const std::string declaration = c.substr(0, c.find(" = {"));
+    const std::string include = "#include \"z.h\"\n";
+    ASSERT_EQ(0u, c.find(include)) << c;
+    const std::string declaration = c.substr(include.size(), c.find(" = {") - include.size());
     EXPECT_EQ(0u, declaration.find("const unsigned char z[")) << c;
     EXPECT_NE(std::string::npos, header.find("\nextern " + declaration + ";\n")) << header;
 }
@@ -628,7 +631,7 @@ TEST_F(ConversionRun, ColourCopiesCountTheirAttributes)
 
     r = Run({"-colour", "-oc", "-label=c", "-oh=c.h", "-size=8,8", "in.png", "out.c"});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(0u, TextOut("out.c").find("const unsigned char c[9] = {\n"));
+    EXPECT_EQ(0u, TextOut("out.c").find("#include \"c.h\"\nconst unsigned char c[9] = {\n"));
     EXPECT_NE(std::string::npos, TextOut("c.h").find("\nextern const unsigned char c[9];\n#define c_FRAMES 1\n"));
 }
 
@@ -663,7 +666,7 @@ TEST_F(ConversionRun, OutputAndHeaderChangeTogetherOrNotAtAll)
 
     r = Run({"-oc", "-oh=out.h", "in.png", "out.c"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("const unsigned char in[4] = {\n  240,64,\n  129,0\n};\n", TextOut("out.c"));
+    EXPECT_EQ("#include \"out.h\"\nconst unsigned char in[4] = {\n  240,64,\n  129,0\n};\n", TextOut("out.c"));
     EXPECT_EQ(0u, TextOut("out.h").find("#ifndef OUT_H\n#define OUT_H\nextern const unsigned char in[4];\n"));
 }
 
