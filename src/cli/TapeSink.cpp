@@ -14,8 +14,7 @@ CTapeSink::~CTapeSink() = default;
 void CTapeSink::Open(COutputSet& outputs)
 {
     m_data.Open(outputs);
-    m_output = m_data.Stream().rdbuf();
-    m_data.Stream().rdbuf(&m_tape);
+    m_output = m_data.Redirect(&m_tape);
 }
 
 void CTapeSink::Take(const CZxImage& copy, const SCopyPlace& place)

@@ -617,6 +617,34 @@ TEST_F(ConversionRun, CompressedCopiesHaveNoCommonSize)
     EXPECT_NE(std::string::npos, header.find("\nextern " + declaration + ";\n")) << header;
 }
 
+// An offset past what a word holds fails the run with nothing written: three
+// copies of 32,766 bytes put the third at 6 + 2 * 32766 = 65538; of 32,764
+// at 65534, which fits. A tape fails the same way, before its own limit.
+TEST_F(ConversionRun, RawTableOffsetsPast65535AreRefused)
+{
+    const std::string line =
+        "Error in output size: copy 2 starts at offset 65538, more than a 2-byte table entry holds (65535)\n";
+    WriteFileBytes(m_dir.File("out.bin"), "old output");
+    SRunResult r = Run({"-table", "-frames=3,1", "-size=8,32766", "in.png", "out.bin"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_EQ("old output", Out("out.bin"));
+    r = Run({"-table", "-frames=3,1", "-size=8,32766", "-ostd", "in.png"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_EQ("", r.out);
+    r = Run({"-table", "-frames=3,1", "-size=8,32766", "-otap=t", "in.png", "new.tap"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_FALSE(FileExists(m_dir.File("new.tap")));
+
+    r = Run({"-table", "-frames=3,1", "-size=8,32764", "in.png", "out.bin"});
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string out = Out("out.bin");
+    ASSERT_EQ(6u + 3 * 32764, out.size());
+    EXPECT_EQ(Bytes({6, 0, 0x02, 0x80, 0xFE, 0xFF}), out.substr(0, 6));
+}
+
 // A copy's attribute lines are bytes of the copy: in its size, and in the
 // header's declaration as in the array's own.
 TEST_F(ConversionRun, ColourCopiesCountTheirAttributes)
@@ -808,6 +836,12 @@ TEST_F(ConversionRun, LabelsAndArrayNamesCarryFrameAndCopyNumbers)
          "const unsigned char in_0_0[2] = {\n  240,0\n};\nconst unsigned char in_0_1[2] = {\n  15,0\n};\n"
          "const unsigned char in_1_0[2] = {\n  64,0\n};\nconst unsigned char in_1_1[2] = {\n  4,0\n};\n"
          "const unsigned char * const in_table[4] = {\n  in_0_0,in_0_1,\n  in_1_0,in_1_1\n};\n"},
+        // Raw: before the copies a word per copy, its offset from the first
+        // word; with -unique the written copies only.
+        {{"-table", "-frames=2,1", "-shift=2", "-size=8,1"},
+         Bytes({8, 0, 10, 0, 12, 0, 14, 0, 240, 0, 15, 0, 64, 0, 4, 0})},
+        {{"-table", "-unique", "-frames=10,2", "-size=1,1"}, Bytes({4, 0, 5, 0, 128, 0})},
+        {{"-table", "-mask=bm"}, Bytes({2, 0, 240, 15, 64, 63, 129, 0, 0, 255})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Trace(c.args));
