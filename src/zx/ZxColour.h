@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "zx/ZxCellFit.h"
+#include "zx/ZxDitherSettings.h"
+
 class CRGBAImage;
 class CZxImage;
 
@@ -64,11 +67,25 @@ public:
     /// Builds both planes as CZxImage::Convert does, then the bitmap from the
     /// colours of each cell's counting pixels (mask bit 0 before inversion)
     /// and the copy's attribute grid. The clashing cells, row by row, are
-    /// kept until the next conversion.
+    /// kept until the next conversion; a dithered bitmap keeps none.
     void Convert(CZxImage& zx, CRGBAImage& source);
     const std::vector<SCellAt>& Clashes() const { return m_clashes; }
 
+    /// Each cell's level and two colours by the error they leave rather than
+    /// by counting; so too whenever the bitmap is dithered.
+    bool m_fitByError;
+    /// Dithering of the bitmap between each cell's paper and ink, once every
+    /// cell is fitted.
+    SZxDither m_dither;
+
 private:
+    /// The cell that fitting by error gives the counting pixels of the cell
+    /// at byte column `column` whose top row is `top`, `counting` being its
+    /// counting pixels as Convert lays a cell's bits; `byCount` is the cell
+    /// that counting gives, whose clash it keeps.
+    SCell FitByError(CRGBAImage& source, int column, int top, std::uint64_t counting, const SCell& byCount);
+
     int m_paper;
+    CZxCellFit m_fit;
     std::vector<SCellAt> m_clashes;
 };

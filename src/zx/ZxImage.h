@@ -18,6 +18,7 @@
 
 #include "common/MaskFormat.h"
 #include "common/MemoryGuard.h"
+#include "zx/ZxDitherSettings.h"
 
 class CRGBAImage;
 
@@ -39,7 +40,7 @@ public:
     CZxImage& operator=(const CZxImage&) = delete;
 
     /// Builds both planes from a raster. Reads the mask, key colour, clear,
-    /// inversion and threshold settings. Every byte of both planes is
+    /// inversion, threshold and dither settings. Every byte of both planes is
     /// overwritten, so one image can take frame after frame. A raster of
     /// another size is safe: its pixels beyond the planes are ignored, and
     /// plane columns or rows beyond the raster are padding.
@@ -80,6 +81,7 @@ public:
     bool m_clearMasked;    ///< bitmap bit 0 wherever the mask bit is 1 (before inversion)
     int m_imageThreshold;  ///< 0..256; 256 turns no pixel on
     int m_alphaThreshold;  ///< 0..255
+    SZxDither m_dither;    ///< dithering by brightness; none under colour, whose cells dither themselves
     bool m_textOutput;
     bool m_rightToLeft;
     bool m_upsideDown;
