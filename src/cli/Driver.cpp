@@ -78,6 +78,9 @@ int RunReportingFailures(const std::function<void()>& conversion)
 
 int BitloomMain(int argc, const char* const argv[])
 {
+    // Before anything is opened: a file must never become standard error and
+    // take in the messages.
+    CPlatform::OpenStandardDescriptors();
     CPlatform::PrepareSignals();
 
     CZxOptions options;

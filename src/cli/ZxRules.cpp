@@ -133,8 +133,9 @@ int FileClash(const CZxOptions& o, const SZxRule& rule)
     const std::string& name = o.LastValue(rule.arg);
     const int index = o.LastIndex(rule.arg);
     const int inputIndex = o.LastIndex("input");
-    const bool stdinInput = o.m_inputFile == "-";  // no name on disk to compare with
-    if (name == o.m_inputFile || (!stdinInput && CPlatform::SameFile(name, o.m_inputFile)))
+    const bool stdinInput = o.m_inputFile == "-";  // compared with what descriptor 0 reads
+    if (name == o.m_inputFile ||
+        (stdinInput ? CPlatform::IsStandardInput(name) : CPlatform::SameFile(name, o.m_inputFile)))
         return std::max(index, inputIndex);
     const std::string output = o.OutputName();
     // A default output name comes from the input name.
