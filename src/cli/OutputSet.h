@@ -35,6 +35,9 @@ public:
     /// process with status 0.
     void Commit();
 
+    /// A file as write errors name it: file "NAME".
+    static std::string FileDestination(const std::string& name);
+
 private:
     struct SEntry;
     std::vector<std::unique_ptr<SEntry>> m_entries;

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "common/CheckedMath.h"
 #include "common/Platform.h"
 
 namespace {
@@ -64,9 +65,9 @@ void CMemoryGuard::Require(std::uint64_t count, std::uint64_t itemSize)
     const std::uint64_t limit = g_limit;
     if (limit == 0)
         return;  // nothing to compare with; let the allocator decide
-    if (itemSize != 0 && count > std::numeric_limits<std::uint64_t>::max() / itemSize)
+    std::uint64_t bytes = 0;
+    if (!CheckedMul(count, itemSize, bytes))
         throw std::bad_alloc();
-    const std::uint64_t bytes = count * itemSize;
     if (bytes > limit || g_held > limit - bytes)
         throw std::bad_alloc();
 }

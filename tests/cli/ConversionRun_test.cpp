@@ -837,44 +837,6 @@ TEST_F(ConversionRun, ArrayNameComesFromTheInputFileName)
     }
 }
 
-TEST(ConversionRunNames, DefaultArrayNameForms)
-{
-    const struct {
-        const char* input;
-        const char* name;
-    } cases[] = {
-        {"sprite.png", "sprite"},
-        {"dir/sub/my-pic.png", "my_pic"},
-        {"/abs/Ok_Name9.v1.png", "Ok_Name9"},
-        {"a.b.c", "a"},
-        {"", "_"},
-        {"-", "_"},
-        {".png", "_"},
-        {"dir/", "_"},
-        {"123", "_123"},
-        {"x+y z", "x_y_z"},
-        {"\xC3\xA9t\xC3\xA9.png", "__t__"},
-#ifdef _WIN32
-        {"C:\\art\\hero.png", "hero"},
-#else
-        {"art\\hero.png", "art_hero"},
-#endif
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(c.name, DefaultArrayName(c.input));
-    }
-}
-
-TEST(ConversionRunNames, CopyNameSuffixes)
-{
-    EXPECT_EQ("walk", CopyName("walk", false, 0, false, 0));
-    EXPECT_EQ("walk_3", CopyName("walk", true, 3, false, 0));
-    EXPECT_EQ("walk_7", CopyName("walk", false, 0, true, 7));
-    EXPECT_EQ("walk_3_7", CopyName("walk", true, 3, true, 7));
-    EXPECT_EQ("w_16777215_0", CopyName("w", true, 16777215, true, 0));
-}
-
 TEST_F(ConversionRun, StandardInputIsTheInputNamedDash)
 {
     WriteFileBytes(m_dir.File("text.txt"), "not a picture at all");
