@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int bad = options.Parse(static_cast<int>(argv.size()), argv.data());
     if (bad < 0 || bad >= static_cast<int>(argv.size()) || (bad != 0) != options.m_rejected)
         __builtin_trap();
-    if (options.m_maskFormat < ImageOnly || options.m_maskFormat > ImageMaskLines)
+    if (options.m_maskFormat < EZxMaskFormat::ImageOnly || options.m_maskFormat > EZxMaskFormat::ImageMaskLines)
         __builtin_trap();
     // The checks across arguments name an argument that is there, with a reason.
     std::string reason;

@@ -46,7 +46,7 @@ void Convert(const std::string& path, std::uint8_t settings, std::uint8_t colour
     png.Close();
 
     CZxImage zx(width, height);
-    zx.m_maskFormat = settings % 6;
+    zx.m_maskFormat = static_cast<EZxMaskFormat>(settings % 6);
     zx.m_invertImage = settings & 0x08;
     zx.m_invertMask = settings & 0x10;
     zx.m_useMaskColour = settings & 0x20;

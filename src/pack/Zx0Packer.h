@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pack/Zx0Block.h"
 #include "pack/Zx0Format.h"
 
 class CZx0Packer {
@@ -21,12 +22,8 @@ public:
     /// The length in bits of the last stream before its last byte was padded.
     std::size_t Bits() const { return m_bits; }
 
-    enum class EBlock : std::uint8_t { Literal, Repeat, NewOffset };
-    struct SBlock {
-        EBlock kind;
-        int length;
-        int offset;  ///< NewOffset only
-    };
+    using EBlock = EZx0Block;
+    using SBlock = SZx0Block;
 
     /// The cheapest block sequence for `size` bytes (at least 1), in order,
     /// and its length in bits with the end marker.

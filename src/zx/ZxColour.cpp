@@ -193,7 +193,10 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
     m_clashes.clear();
     const int columns = zx.m_bytesPerRow;
     const int height = zx.m_height;
-    const int cellRows = zx.CellRows();
+    // Cells of cellHeight rows (at most 8: a cell plane holds 8 rows).
+    const int cellHeight = zx.m_cellHeight;
+    m_cellHeight = cellHeight;
+    const std::int64_t cellRows = zx.CellRows();
     zx.FillAttributes(0);
     const unsigned maskFlip = zx.m_invertMask ? 0xFFu : 0u;
     const unsigned imageFlip = zx.m_invertImage ? 0xFFu : 0u;
@@ -202,9 +205,10 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
     const int rasterWidth = source.GetWidth();
 #endif
 
-    for (int j = 0; j < cellRows; ++j) {
-        const int top = 8 * j;
-        const int rows = std::min(8, height - top);
+    for (std::int64_t j = 0; j < cellRows; ++j) {
+        // A cell of the padding rows (-order=cells) has no rows of the copy.
+        const int top = static_cast<int>(std::min<std::int64_t>(cellHeight * j, height));
+        const int rows = std::min(cellHeight, height - top);
         for (int i = 0; i < columns; ++i) {
             // The counting pixels of each colour code (number | 8 for
             // bright) as a cell plane: pixel k of row y in bit 8y + 7 - k,
@@ -258,7 +262,7 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
             }
             SCell cell = Decide(counts, brightCount, normalCount);
             if (cell.clash && !dithered)
-                m_clashes.push_back({i, j});
+                m_clashes.push_back({i, static_cast<int>(j)});
             if (m_fitByError || dithered)
                 cell = FitByError(source, i, top, countingPlane, cell);
             zx.m_attrs[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(i)] =

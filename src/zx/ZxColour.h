@@ -1,6 +1,7 @@
 // The Spectrum's colours: its palette of 15, the nearest of them to a pixel,
-// and the rule that gives each 8 by 8 cell of a copy its attribute (ink,
-// paper, bright bit) and the bitmap bits that show it. The object holds the
+// and the rule that gives each attribute cell of a copy (8 pixels wide, its
+// cell height high) its attribute (ink, paper, bright bit) and the bitmap
+// bits that show it. The object holds the
 // -paper= choice and the clashing cells of the last conversion; the planes
 // and the attribute grid it makes belong to the CZxImage it converts.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zx/ZxCellFit.h"
@@ -70,6 +72,12 @@ public:
     /// kept until the next conversion; a dithered bitmap keeps none.
     void Convert(CZxImage& zx, CRGBAImage& source);
     const std::vector<SCellAt>& Clashes() const { return m_clashes; }
+    /// The top-left pixel (x, y) of a cell of the last conversion, from the
+    /// copy's origin.
+    std::pair<std::int64_t, std::int64_t> Corner(const SCellAt& cell) const
+    {
+        return {8 * static_cast<std::int64_t>(cell.column), m_cellHeight * static_cast<std::int64_t>(cell.row)};
+    }
 
     /// Each cell's level and two colours by the error they leave rather than
     /// by counting; so too whenever the bitmap is dithered.
@@ -87,5 +95,6 @@ private:
 
     int m_paper;
     CZxCellFit m_fit;
+    int m_cellHeight = 8;  ///< the cell height of the last conversion
     std::vector<SCellAt> m_clashes;
 };

@@ -12,9 +12,6 @@
 
 namespace {
 
-// The rows of pixels an attribute covers.
-const int kCellHeight = 8;
-
 // One bitmap row being built: bit 1 for pixel x, then stored whole.
 class CRowBits {
 public:
@@ -140,13 +137,14 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
     CRowBits bits(columns);
     std::vector<SCellColours> cells(static_cast<std::size_t>(columns));
     const CZxBayer bayer(settings.BayerSize());
+    const int cellHeight = zx.m_cellHeight >= 1 && zx.m_cellHeight <= 8 ? zx.m_cellHeight : 8;
     CZxDiffusion diffusion(settings, settings.Diffuses() ? width : 0, 3);
 
     for (int y = 0; y < zx.m_height; ++y) {
-        if (y % kCellHeight == 0)
+        if (y % cellHeight == 0)
             for (int i = 0; i < columns; ++i)
                 cells[static_cast<std::size_t>(i)] = CellColours(
-                    zx.m_attrs[static_cast<std::size_t>(y / kCellHeight) * static_cast<std::size_t>(columns) +
+                    zx.m_attrs[static_cast<std::size_t>(y / cellHeight) * static_cast<std::size_t>(columns) +
                                static_cast<std::size_t>(i)]);
         const std::uint8_t* mask = zx.MaskRow(y);
         // A counting pixel (mask bit 0) lies on the raster; a row past it

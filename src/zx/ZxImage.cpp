@@ -13,11 +13,12 @@
 #include "common/MemoryGuard.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxDither.h"
+#include "zx/ZxLineOrder.h"
 
 CZxImage::CZxImage(int width, int height)
-    : m_maskFormat(ImageOnly),
+    : m_maskFormat(EZxMaskFormat::ImageOnly),
       m_maskColour{0, 0, 0, 0},
-      m_hexOutput(false),
+      m_numberForm{"", false, ""},
       m_useMaskColour(false),
       m_invertImage(false),
       m_invertMask(false),
@@ -28,6 +29,8 @@ CZxImage::CZxImage(int width, int height)
       m_rightToLeft(false),
       m_upsideDown(false),
       m_zigZag(false),
+      m_cellHeight(8),
+      m_cellPadding(false),
       m_width(width),
       m_bytesPerRow(static_cast<int>((static_cast<long long>(width) + 7) / 8)),
       m_height(height)
@@ -225,6 +228,11 @@ void CZxImage::Convert(CRGBAImage& source)
     CZxDither::Monochrome(*this, source, m_dither);
 }
 
+std::int64_t CZxImage::CellRows() const
+{
+    return CZxLineOrder::GridRows(m_cellPadding ? EZxOrder::Cells : EZxOrder::Rows, m_height, m_cellHeight);
+}
+
 void CZxImage::FillAttributes(std::uint8_t value)
 {
     const std::uint64_t cells = static_cast<std::uint64_t>(m_bytesPerRow) * static_cast<std::uint64_t>(CellRows());
@@ -237,7 +245,7 @@ void CZxImage::FillAttributes(std::uint8_t value)
 
 void CZxImage::SetLeadText(std::string text)
 {
-    m_leadText = LeadText(std::move(text));
+    m_numberForm.leadText = LeadText(std::move(text));
 }
 
 std::string CZxImage::LeadText(std::string text)
@@ -254,8 +262,8 @@ std::string CZxImage::LeadText(std::string text)
 
 void CZxImage::SetHexOutput(bool hex, std::string prefix)
 {
-    m_hexOutput = hex;
-    m_hexPrefix = std::move(prefix);
+    m_numberForm.hex = hex;
+    m_numberForm.hexPrefix = std::move(prefix);
 }
 
 namespace {
@@ -288,9 +296,7 @@ CZxImage CZxImage::Shifted(int pixels) const
     CZxImage copy(static_cast<int>(copyWidth), m_height);
     copy.m_maskFormat = m_maskFormat;
     std::copy(m_maskColour, m_maskColour + 4, copy.m_maskColour);
-    copy.m_leadText = m_leadText;
-    copy.m_hexPrefix = m_hexPrefix;
-    copy.m_hexOutput = m_hexOutput;
+    copy.m_numberForm = m_numberForm;
     copy.m_useMaskColour = m_useMaskColour;
     copy.m_invertImage = m_invertImage;
     copy.m_invertMask = m_invertMask;
@@ -302,6 +308,8 @@ CZxImage CZxImage::Shifted(int pixels) const
     copy.m_rightToLeft = m_rightToLeft;
     copy.m_upsideDown = m_upsideDown;
     copy.m_zigZag = m_zigZag;
+    copy.m_cellHeight = m_cellHeight;
+    copy.m_cellPadding = m_cellPadding;
 
     // Padding is bitmap 0, mask 1 before inversion.
     const unsigned imageFlip = m_invertImage ? 0xFFu : 0u;

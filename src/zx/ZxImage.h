@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "common/MaskFormat.h"
 #include "common/MemoryGuard.h"
 #include "zx/ZxDitherSettings.h"
+#include "zx/ZxMaskFormat.h"
+#include "zx/ZxNumberForm.h"
 
 class CRGBAImage;
 
@@ -58,8 +59,10 @@ public:
     static std::string LeadText(std::string text);
     void SetHexOutput(bool hex, std::string prefix);
 
-    /// Cell rows of the attribute grid: ceil(m_height / 8).
-    int CellRows() const { return static_cast<int>((static_cast<long long>(m_height) + 7) / 8); }
+    /// Cell rows of the attribute grid: the rows as written (m_height, or
+    /// with m_cellPadding that rounded up to a multiple of 8) divided into
+    /// cells of m_cellHeight rows, the last one rounded up.
+    std::int64_t CellRows() const;
     /// Gives the copy an attribute grid of one value in every cell. Throws
     /// std::bad_alloc when the grid cannot fit in memory.
     void FillAttributes(std::uint8_t value);
@@ -70,11 +73,9 @@ public:
     std::uint8_t* MaskRow(int r) { return m_mask.data() + RowOffset(r); }
     const std::uint8_t* MaskRow(int r) const { return m_mask.data() + RowOffset(r); }
 
-    int m_maskFormat;
+    EZxMaskFormat m_maskFormat;
     std::uint8_t m_maskColour[4];  ///< red, green, blue, fourth (never compared)
-    std::string m_leadText;
-    std::string m_hexPrefix;
-    bool m_hexOutput;
+    SZxNumberForm m_numberForm;    ///< the lead text as LeadText() forms it
     bool m_useMaskColour;
     bool m_invertImage;
     bool m_invertMask;
@@ -86,14 +87,19 @@ public:
     bool m_rightToLeft;
     bool m_upsideDown;
     bool m_zigZag;
+    /// Rows of an attribute cell, 8, 4, 2 or 1; a cell is one byte column wide.
+    int m_cellHeight;
+    /// The copy is written in 8 by 8 character cells: its attribute grid
+    /// covers the padding rows that fill the last character row too.
+    bool m_cellPadding;
     int m_width;  ///< pixel columns; the rest of the last byte is padding
     int m_bytesPerRow;
     int m_height;
     /// The planes, row r at r * m_bytesPerRow.
     std::vector<std::uint8_t> m_image;
     std::vector<std::uint8_t> m_mask;
-    /// The attribute of each 8 by 8 cell, m_bytesPerRow to a cell row, cell
-    /// row after cell row; empty when the copy has none.
+    /// The attribute of each cell, m_bytesPerRow to a cell row, cell row
+    /// after cell row; empty when the copy has none.
     std::vector<std::uint8_t> m_attrs;
 
 private:

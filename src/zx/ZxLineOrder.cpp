@@ -1,18 +1,52 @@
 #include "zx/ZxLineOrder.h"
 
 #include <stdexcept>
+#include <string>
 
-CZxLineOrder::CZxLineOrder(EZxOrder order, int bytesPerRow, int height, bool upsideDown, bool rightToLeft, bool zigZag)
+namespace {
+
+EZxAttrOrder AttrOrderOf(EZxOrder order, EZxAttrOrder attrOrder)
+{
+    if (attrOrder != EZxAttrOrder::Follow)
+        return attrOrder;
+    switch (order) {
+    case EZxOrder::Cols:
+        return EZxAttrOrder::Cols;
+    case EZxOrder::Cells:
+        return EZxAttrOrder::Cells;
+    case EZxOrder::Rows:
+    case EZxOrder::Screen:
+    case EZxOrder::Rcs:
+        break;
+    }
+    return EZxAttrOrder::Rows;
+}
+
+}  // namespace
+
+CZxLineOrder::CZxLineOrder(EZxOrder order, int bytesPerRow, int height, bool upsideDown, bool rightToLeft, bool zigZag,
+                           int cellHeight, EZxAttrOrder attrOrder)
     : m_order(order),
       m_bytesPerRow(bytesPerRow > 0 ? bytesPerRow : 0),
       m_height(height > 0 ? height : 0),
       m_upsideDown(upsideDown),
       m_rightToLeft(rightToLeft),
-      m_zigZag(zigZag)
+      m_zigZag(zigZag),
+      m_cellHeight(cellHeight),
+      m_attrOrder(AttrOrderOf(order, attrOrder)),
+      m_gridRows(0)
 {
-    // The display file's row order is a permutation of exactly 192 rows.
-    if (WholeScreen(order) && m_bytesPerRow > 0 && m_height != kScreenHeight)
-        throw std::invalid_argument("the screen order needs 192 rows, not " + std::to_string(height));
+    // The display file's row order is a permutation of whole thirds.
+    if (WholeScreen(order) && m_bytesPerRow > 0 && !ScreenHeight(m_height))
+        throw std::invalid_argument("the screen order needs 64, 128 or 192 rows, not " + std::to_string(height));
+    // A character cell holds whole attribute cells.
+    if (cellHeight != 8 && cellHeight != 4 && cellHeight != 2 && cellHeight != 1)
+        throw std::invalid_argument("attribute cells of " + std::to_string(cellHeight) + " rows");
+    // Attribute lines that mirror the display file's lines hold one pixel row each.
+    if (m_attrOrder == EZxAttrOrder::Screen && (order != EZxOrder::Screen || cellHeight != 1))
+        throw std::invalid_argument("the screen's attribute order needs the screen order and cells of one row");
+    if (m_bytesPerRow > 0)
+        m_gridRows = GridRows(order, m_height, cellHeight);
 }
 
 std::int64_t CZxLineOrder::LineCount() const
@@ -25,7 +59,7 @@ std::int64_t CZxLineOrder::LineCount() const
     case EZxOrder::Cells:
         return CellRows(m_height) * m_bytesPerRow;
     case EZxOrder::Rcs:
-        return kScreenHeight / 2;
+        return m_height / 2;
     case EZxOrder::Rows:
     case EZxOrder::Screen:
         break;
@@ -48,52 +82,66 @@ void CZxLineOrder::Positions(std::int64_t line, std::vector<SZxPosition>& out) c
     }
 }
 
-int CZxLineOrder::AttrLineCount() const
+std::int64_t CZxLineOrder::AttrLineCount() const
 {
     if (m_bytesPerRow == 0 || m_height == 0)
         return 0;
-    switch (m_order) {
-    case EZxOrder::Cols:
+    switch (m_attrOrder) {
+    case EZxAttrOrder::Cols:
         return m_bytesPerRow;
-    case EZxOrder::Cells:
+    case EZxAttrOrder::Cells:
         return 1;
-    case EZxOrder::Rows:
-    case EZxOrder::Screen:
-    case EZxOrder::Rcs:  // the screen's attribute lines
+    case EZxAttrOrder::Screen:
+        return m_height;
+    case EZxAttrOrder::Rows:
+    case EZxAttrOrder::Follow:
         break;
     }
-    return (m_height + 7) / 8;
+    return m_gridRows;
 }
 
-void CZxLineOrder::AttrPositions(int line, std::vector<SZxPosition>& out) const
+void CZxLineOrder::AttrPositions(std::int64_t line, std::vector<SZxPosition>& out) const
 {
-    const int cellRows = (m_height + 7) / 8;
+    const int gridRows = static_cast<int>(m_gridRows);
     const bool odd = line % 2 == 1;
     out.clear();
-    switch (m_order) {
-    case EZxOrder::Cells: {
-        // Each cell's attribute in the order its cell's bytes were written.
-        const int cells = LineCount();
-        out.reserve(static_cast<std::size_t>(cells));
-        for (int k = 0; k < cells; ++k) {
-            const SZxLine cell = Line(k);
-            out.push_back({cell.first.row / 8, cell.first.byte});
+    switch (m_attrOrder) {
+    case EZxAttrOrder::Cells: {
+        // Each character cell's attribute cells, in the order the Cells walk
+        // takes the character cells, those of its last row that lie within
+        // the grid only.
+        const int perCell = 8 / m_cellHeight;
+        const std::int64_t cells = CellRows(m_height) * m_bytesPerRow;
+        out.reserve(static_cast<std::size_t>(m_gridRows * m_bytesPerRow));
+        for (std::int64_t k = 0; k < cells; ++k) {
+            const SZxPosition cell = CharacterCell(k);
+            for (int t = 0; t < perCell; ++t) {
+                const int row = cell.row * perCell + (m_upsideDown ? perCell - 1 - t : t);
+                if (row < gridRows)
+                    out.push_back({row, cell.byte});
+            }
         }
         return;
     }
-    case EZxOrder::Cols: {
-        const int byte = m_rightToLeft ? m_bytesPerRow - 1 - line : line;
-        const bool upwards = m_upsideDown != (m_zigZag && odd);
-        for (int t = 0; t < cellRows; ++t)
-            out.push_back({upwards ? cellRows - 1 - t : t, byte});
+    case EZxAttrOrder::Screen: {
+        // The cells under bitmap line `line`, one a byte, in its byte order.
+        const SZxLine walk = ScreenLine(static_cast<int>(line));
+        for (int t = 0; t < walk.count; ++t)
+            out.push_back({walk.first.row, walk.first.byte + t * walk.byteStep});
         return;
     }
-    case EZxOrder::Rows:
-    case EZxOrder::Screen:
-    case EZxOrder::Rcs:  // the screen's attribute lines
+    case EZxAttrOrder::Cols: {
+        const int byte = static_cast<int>(m_rightToLeft ? m_bytesPerRow - 1 - line : line);
+        const bool upwards = m_upsideDown != (m_zigZag && odd);
+        for (int t = 0; t < gridRows; ++t)
+            out.push_back({upwards ? gridRows - 1 - t : t, byte});
+        return;
+    }
+    case EZxAttrOrder::Rows:
+    case EZxAttrOrder::Follow:
         break;
     }
-    const int row = m_upsideDown ? cellRows - 1 - line : line;
+    const int row = static_cast<int>(m_upsideDown ? gridRows - 1 - line : line);
     const bool leftwards = m_rightToLeft != (m_zigZag && odd);
     for (int t = 0; t < m_bytesPerRow; ++t)
         out.push_back({row, leftwards ? m_bytesPerRow - 1 - t : t});

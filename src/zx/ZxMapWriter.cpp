@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "zx/ZxHeader.h"
+
 namespace {
 
 const std::uint64_t kByteTiles = 256;
@@ -15,6 +17,16 @@ bool Blank(char c)
 }  // namespace
 
 CZxMapWriter::CZxMapWriter(std::ostream& out) : m_out(out) {}
+
+std::string CZxMapWriter::ArrayName(const std::string& name)
+{
+    return (name.empty() ? std::string("_") : name) + "_map";
+}
+
+bool CZxMapWriter::Words(std::uint64_t tiles)
+{
+    return tiles > kByteTiles;
+}
 
 std::string CZxMapWriter::WordLead(const std::string& lead)
 {
@@ -31,7 +43,7 @@ std::string CZxMapWriter::WordLead(const std::string& lead)
 
 void CZxMapWriter::PutValue(std::string& line, std::uint32_t value, bool words, const std::string& prefix) const
 {
-    if (!m_hexOutput) {
+    if (!m_numberForm.hex) {
         line += std::to_string(value);
         return;
     }
@@ -45,7 +57,7 @@ void CZxMapWriter::Write(const std::vector<std::uint32_t>& map, int columns, std
 {
     if (tiles > kWordTiles)
         throw std::length_error("the map cannot number " + std::to_string(tiles) + " tiles in two bytes");
-    const bool words = tiles > kByteTiles;
+    const bool words = Words(tiles);
     if (m_form == EZxForm::Raw) {
         std::string bytes;
         bytes.reserve(map.size() * (words ? 2 : 1));
@@ -61,13 +73,14 @@ void CZxMapWriter::Write(const std::vector<std::uint32_t>& map, int columns, std
     const bool cForm = m_form == EZxForm::C;
     static const std::string kCLead("  ");
     static const std::string kCHexPrefix("0x");
-    const std::string lead = cForm ? kCLead : (words ? WordLead(m_leadText) : m_leadText);
-    const std::string& prefix = cForm ? kCHexPrefix : m_hexPrefix;
+    const std::string lead = cForm ? kCLead : (words ? WordLead(m_numberForm.leadText) : m_numberForm.leadText);
+    const std::string& prefix = cForm ? kCHexPrefix : m_numberForm.hexPrefix;
     std::string line;
     if (cForm) {
-        const std::string name = (m_name.empty() ? std::string("_") : m_name) + "_map";
-        line = std::string(words ? "const unsigned short " : "const unsigned char ") + name + "[" +
-               std::to_string(map.size()) + "] = {\n";
+        if (!m_header.empty())
+            line = CZxHeader::IncludeLine(m_header);
+        line += std::string(words ? "const unsigned short " : "const unsigned char ") + ArrayName(m_name) + "[" +
+                std::to_string(map.size()) + "] = {\n";
     } else if (!m_name.empty()) {
         line = m_name + "_map:\n";
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zx/ZxNumberForm.h"
 #include "zx/ZxWriter.h"
 
 class CZxMapWriter {
@@ -25,11 +26,16 @@ public:
     EZxForm m_form = EZxForm::Raw;
     /// Text: a line "NAME_map:" first (empty: none). C: the array is "NAME_map".
     std::string m_name;
+    /// C: the header (-oh=) that the file includes first (empty: none).
+    std::string m_header;
     /// Text: the start of every line, as the tile output's lines have it
     /// (numbers past a byte take "dw" in place of its directive word).
-    std::string m_leadText = "db ";
-    bool m_hexOutput = false;
-    std::string m_hexPrefix = "$";
+    SZxNumberForm m_numberForm;
+
+    /// The C array's name for `name`: "NAME_map" ("__map" for no name).
+    static std::string ArrayName(const std::string& name);
+    /// Whether the numbers of `tiles` tiles take two bytes.
+    static bool Words(std::uint64_t tiles);
 
     /// The lead text for lines of word values: the first word of `lead`
     /// (the byte directive) replaced with "dw", the blanks around it kept.

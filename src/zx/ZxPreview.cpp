@@ -75,7 +75,8 @@ void CZxPreview::Add(const CZxImage& copy, long long frame)
         m_frames.push_back(place);
     else
         m_frames.back() = place;
-    m_copies.push_back({offset, attrs, n, h, m_frames.size() - 1, place.bytes - n});
+    m_copies.push_back(
+        {offset, attrs, n, h, copy.m_cellHeight > 0 ? copy.m_cellHeight : 8, m_frames.size() - 1, place.bytes - n});
     m_gridRowCopies.resize(static_cast<std::size_t>(rows));
     m_gridRowCopies[static_cast<std::size_t>(place.gridRow)].push_back(m_copies.size() - 1);
     m_widthBytes = std::max(m_widthBytes, right);
@@ -124,7 +125,7 @@ void CZxPreview::PutRow(const SCopy& copy, int y, png_byte* row) const
     png_byte* o = row + 32 * static_cast<std::size_t>(FrameX(m_frames[copy.frame]) + copy.x);
     const std::size_t base = copy.offset + static_cast<std::size_t>(y) * static_cast<std::size_t>(copy.bytesPerRow);
     const std::size_t cellRow = copy.attrs == kNoAttrs ? 0
-                                                       : copy.attrs + static_cast<std::size_t>(y / 8) *
+                                                       : copy.attrs + static_cast<std::size_t>(y / copy.cellHeight) *
                                                                           static_cast<std::size_t>(copy.bytesPerRow);
     for (int i = 0; i < copy.bytesPerRow; ++i) {
         const unsigned image = m_image[base + static_cast<std::size_t>(i)];

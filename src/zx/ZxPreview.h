@@ -2,7 +2,7 @@
 // a frame side by side in the order they were added. A pixel shows white
 // where the bitmap bit is 1 and black where it is 0 (both before image
 // inversion), or for a copy with an attribute grid the ink and the paper of
-// its cell as the Spectrum shows them; it is transparent where the mask bit
+// its attribute cell (of the copy's cell height) as the Spectrum shows them; it is transparent where the mask bit
 // is 1 (before mask inversion). The preview keeps its own copy of the planes
 // and grids it shows.
 #pragma once
@@ -53,6 +53,7 @@ private:
         std::size_t attrs;   ///< of its first cell in the grids, or kNoAttrs
         int bytesPerRow;
         int height;
+        int cellHeight;     ///< rows of an attribute cell
         std::size_t frame;  ///< its entry in m_frames
         int x;              ///< byte column within its frame
     };

@@ -1,24 +1,26 @@
 // A tape image (.tap) of one CODE block that holds a run's raw output: the
-// bytes written through Buffer() are kept, and Write() puts them on the tape
-// as a header block and a data block, each a 2-byte length (low byte first)
-// and its bytes. The tape owns the bytes it keeps; the stream it writes to
+// bytes written through the tape's stream buffer are kept, and Write() puts
+// them on the tape as a header block and a data block, each a 2-byte length
+// (low byte first) and its bytes; with a loader, a BASIC program that loads
+// them goes first. The tape owns the bytes it keeps; the stream it writes to
 // stays the caller's.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
-#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "common/Exceptions.h"
 
 class CZxTape : public std::streambuf {
 public:
     /// The output does not fit one data block; the message says how many
     /// bytes it holds: "N bytes do not fit one tape block".
-    class CExTooLarge : public std::runtime_error {
+    class CExTooLarge : public COutputSizeException {
     public:
-        explicit CExTooLarge(const std::string& message) : std::runtime_error(message) {}
+        explicit CExTooLarge(const std::string& message) : COutputSizeException(message) {}
     };
 
     /// The most bytes one block holds: its length, a 16-bit number, also
@@ -30,9 +32,22 @@ public:
     CZxTape(const std::string& name, int origin);
     ~CZxTape() override;
 
+    /// Puts a BASIC program named as the CODE block before it, which LOAD ""
+    /// loads and starts at its line 10: LOAD ""SCREEN$ where `screen` says the
+    /// data are a display file, the origin is 16384 and the data are 6,144 or
+    /// 6,912 bytes (the most SCREEN$ takes); otherwise LOAD ""CODE, after
+    /// CLEAR origin - 1 for an origin of 24001 or more, so that BASIC's own
+    /// memory stays below the data.
+    void SetLoader(bool screen);
+
+    /// The loader's program for `origin`: the one line 10, its number high
+    /// byte first, then the length of the rest low byte first, the tokens and
+    /// the line end 0x0D.
+    static std::vector<std::uint8_t> LoaderProgram(bool screenLoad, int origin);
+
     /// Bytes written so far; only the first kMaxData are kept.
     std::uint64_t Size() const { return m_size; }
-    /// Writes both blocks to `out`; throws CExTooLarge, writing nothing,
+    /// Writes the blocks to `out`; throws CExTooLarge, writing nothing,
     /// when more than kMaxData bytes were written.
     void Write(std::ostream& out) const;
 
@@ -43,6 +58,8 @@ protected:
 private:
     std::string m_name;
     int m_origin;
+    bool m_loader = false;
+    bool m_screen = false;
     std::vector<std::uint8_t> m_data;
     std::uint64_t m_size;
 };

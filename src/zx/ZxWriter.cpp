@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
+#include <stdexcept>
+#include <string>
 
-#include "common/MaskFormat.h"
+#include "zx/ZxHeader.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxMaskFormat.h"
 
 namespace {
 
@@ -26,18 +29,18 @@ struct SPlanes {
 };
 
 // "mmbb" and "bbmm" write every line twice; `second` picks the repeat.
-SPlanes PlanesOf(int format, bool second)
+SPlanes PlanesOf(EZxMaskFormat format, bool second)
 {
     switch (format) {
-    case MaskOnly:
+    case EZxMaskFormat::MaskOnly:
         return {true, false};
-    case MaskImageBytes:
+    case EZxMaskFormat::MaskImageBytes:
         return {true, true};
-    case ImageMaskBytes:
+    case EZxMaskFormat::ImageMaskBytes:
         return {false, true};
-    case MaskImageLines:
+    case EZxMaskFormat::MaskImageLines:
         return {!second, false};
-    case ImageMaskLines:
+    case EZxMaskFormat::ImageMaskLines:
         return {second, false};
     default:
         return {false, false};
@@ -192,7 +195,7 @@ void CZxWriter::Write(const CZxImage& copy)
     const int h = copy.m_height;
     if (h <= 0 || n <= 0)
         return;
-    const CZxLineOrder order(m_order, n, h, copy.m_upsideDown, copy.m_rightToLeft, copy.m_zigZag);
+    const CZxLineOrder order = OrderOf(copy);
     const bool text = m_form == EZxForm::Text;
     const bool cForm = m_form == EZxForm::C;
 
@@ -208,23 +211,26 @@ void CZxWriter::Write(const CZxImage& copy)
     if (static_cast<unsigned>(copy.m_maskFormat) > 5u) {
         // The first line's text is out before its first item is looked at.
         if (text)
-            Gather(copy.m_leadText);
+            Gather(copy.m_numberForm.leadText);
         Send();
-        throw CZxImage::CExUnknownMask(std::to_string(copy.m_maskFormat));
+        throw CZxImage::CExUnknownMask(std::to_string(static_cast<int>(copy.m_maskFormat)));
     }
-    const bool twoLines = copy.m_maskFormat == MaskImageLines || copy.m_maskFormat == ImageMaskLines;
-    const bool twoItems = copy.m_maskFormat == MaskImageBytes || copy.m_maskFormat == ImageMaskBytes;
-    // A copy's own attribute grid, else the writer's one value for every cell.
-    const bool attr = !copy.m_attrs.empty() || m_attr >= 0;
+    const bool twoLines =
+        copy.m_maskFormat == EZxMaskFormat::MaskImageLines || copy.m_maskFormat == EZxMaskFormat::ImageMaskLines;
+    const bool twoItems =
+        copy.m_maskFormat == EZxMaskFormat::MaskImageBytes || copy.m_maskFormat == EZxMaskFormat::ImageMaskBytes;
+    // A copy's own attribute grid, else the writer's one value for every
+    // cell; none here when the attribute lines go elsewhere.
+    const bool attr = (!copy.m_attrs.empty() || m_attr >= 0) && !m_attrsApart;
     const std::int64_t lines = order.LineCount();
 
-    SLineText lineText{cForm ? kCLead : copy.m_leadText, copy.m_hexOutput, cForm ? kCHexPrefix : copy.m_hexPrefix,
-                       true};
+    SLineText lineText{cForm ? kCLead : copy.m_numberForm.leadText, copy.m_numberForm.hex,
+                       cForm ? kCHexPrefix : copy.m_numberForm.hexPrefix, true};
 
     if (cForm) {
         const std::int64_t rows = m_order == EZxOrder::Cells ? 8 * CZxLineOrder::CellRows(h) : h;
         const std::uint64_t positions = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(n);
-        const std::uint64_t cells = static_cast<std::uint64_t>(copy.CellRows()) * static_cast<std::uint64_t>(n);
+        const std::uint64_t cells = static_cast<std::uint64_t>(order.AttrCells());
         const std::uint64_t size = positions * (twoLines || twoItems ? 2 : 1) + (attr ? cells : 0);
         StartArray(size);
     }
@@ -248,21 +254,88 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     }
     if (attr) {
-        std::vector<SZxPosition>& cells = m_cells;
-        const int attrLines = order.AttrLineCount();
-        for (int number = 0; number < attrLines; ++number) {
-            order.AttrPositions(number, cells);
-            m_items.resize(cells.size());
-            for (std::size_t t = 0; t < cells.size(); ++t) {
-                m_items[t] = copy.m_attrs.empty()
-                                 ? static_cast<std::uint8_t>(m_attr)
-                                 : copy.m_attrs[static_cast<std::size_t>(cells[t].row) * static_cast<std::size_t>(n) +
-                                                static_cast<std::size_t>(cells[t].byte)];
-            }
+        const std::int64_t attrLines = order.AttrLineCount();
+        for (std::int64_t number = 0; number < attrLines; ++number) {
+            GatherAttrLine(copy, order, number);
             AddLine(lineText);
         }
     }
     EndCopy();
+}
+
+CZxLineOrder CZxWriter::OrderOf(const CZxImage& copy) const
+{
+    const CZxLineOrder order(m_order, copy.m_bytesPerRow, copy.m_height, copy.m_upsideDown, copy.m_rightToLeft,
+                             copy.m_zigZag, copy.m_cellHeight, m_attrOrder);
+    // A grid made for another cell height or order would be read out of place.
+    if (!copy.m_attrs.empty() && static_cast<std::int64_t>(copy.m_attrs.size()) != order.AttrCells())
+        throw std::invalid_argument("an attribute grid of " + std::to_string(copy.m_attrs.size()) +
+                                    " cells for a copy of " + std::to_string(order.AttrCells()));
+    return order;
+}
+
+void CZxWriter::GatherAttrLine(const CZxImage& copy, const CZxLineOrder& order, std::int64_t line)
+{
+    std::vector<SZxPosition>& cells = m_cells;
+    order.AttrPositions(line, cells);
+    m_items.resize(cells.size());
+    const std::size_t n = static_cast<std::size_t>(copy.m_bytesPerRow);
+    for (std::size_t t = 0; t < cells.size(); ++t) {
+        m_items[t] =
+            copy.m_attrs.empty()
+                ? static_cast<std::uint8_t>(m_attr)
+                : copy.m_attrs[static_cast<std::size_t>(cells[t].row) * n + static_cast<std::size_t>(cells[t].byte)];
+    }
+}
+
+void CZxWriter::KeepAttributes(const CZxImage& copy, SZxAttrBlock& block)
+{
+    if (copy.m_height <= 0 || copy.m_bytesPerRow <= 0 || (copy.m_attrs.empty() && m_attr < 0))
+        return;
+    const CZxLineOrder order = OrderOf(copy);
+    const std::int64_t attrLines = order.AttrLineCount();
+    for (std::int64_t number = 0; number < attrLines; ++number) {
+        GatherAttrLine(copy, order, number);
+        block.items.insert(block.items.end(), m_items.begin(), m_items.end());
+        block.lineEnds.push_back(block.items.size());
+    }
+}
+
+CZxWriter::SLineText CZxWriter::StartPiece(std::size_t size)
+{
+    const bool cForm = m_form == EZxForm::C;
+    m_used = 0;
+    m_lastSize = 0;
+    if (m_form == EZxForm::Text && !m_label.empty()) {
+        Gather(m_label);
+        Gather(":\n");
+    }
+    if (cForm)
+        StartArray(size);
+    return {cForm ? kCLead : m_numberForm.leadText, m_numberForm.hex, cForm ? kCHexPrefix : m_numberForm.hexPrefix,
+            true};
+}
+
+void CZxWriter::WriteAttributes(const SZxAttrBlock& block)
+{
+    SLineText lineText = StartPiece(block.items.size());
+    std::size_t start = 0;
+    for (const std::size_t end : block.lineEnds) {
+        m_items.assign(block.items.begin() + static_cast<std::ptrdiff_t>(start),
+                       block.items.begin() + static_cast<std::ptrdiff_t>(end));
+        AddLine(lineText);
+        start = end;
+    }
+    EndCopy();
+}
+
+void CZxWriter::WriteInclude(const std::string& fileName)
+{
+    if (m_form != EZxForm::C)
+        return;
+    m_used = 0;
+    Gather(CZxHeader::IncludeLine(fileName));
+    Send();
 }
 
 void CZxWriter::StartArray(std::uint64_t size)
@@ -345,13 +418,7 @@ void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
         Send();
         return;
     }
-    if (text && !m_label.empty()) {
-        Gather(m_label);
-        Gather(":\n");
-    }
-    if (cForm)
-        StartArray(size);
-    SLineText lineText{cForm ? kCLead : m_leadText, m_hexOutput, cForm ? kCHexPrefix : m_hexPrefix, true};
+    SLineText lineText = StartPiece(size);
     for (std::size_t at = 0; at < size; at += kItemsPerLine) {
         const std::size_t count = std::min(kItemsPerLine, size - at);
         m_items.assign(data + at, data + at + count);
@@ -362,7 +429,7 @@ void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
 
 std::size_t SZxTable::Entries() const
 {
-    std::size_t entries = 0;
+    std::size_t entries = attrName.empty() ? 0 : 1;
     for (const std::vector<std::string>& frame : frames)
         entries += frame.size();
     return entries;
@@ -394,13 +461,20 @@ void CZxWriter::WriteTable(const SZxTable& table)
         Gather(table.name + "_table:\n");
         for (const std::vector<std::string>& frame : table.frames)
             Gather("dw " + joined(frame) + "\n");
+        if (!table.attrName.empty())
+            Gather("dw " + table.attrName + "\n");
         // The colon after each name: Debian's z80asm needs it, pasmo takes it.
         for (const auto& constant : table.Constants())
             Gather(constant.first + ": equ " + std::to_string(constant.second) + "\n");
     } else {
         Gather("const unsigned char * const " + table.name + "_table[" + std::to_string(table.Entries()) + "] = {\n");
-        for (std::size_t i = 0; i < table.frames.size(); ++i)
-            Gather("  " + joined(table.frames[i]) + (i + 1 < table.frames.size() ? ",\n" : "\n"));
+        std::vector<std::string> lines;
+        for (const std::vector<std::string>& frame : table.frames)
+            lines.push_back(joined(frame));
+        if (!table.attrName.empty())
+            lines.push_back(table.attrName);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            Gather("  " + lines[i] + (i + 1 < lines.size() ? ",\n" : "\n"));
         Gather("};\n");
     }
     Send();
@@ -421,8 +495,8 @@ std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
 {
     if (value < 0 || value > 255) {
         // Not a plane byte: the stream's own number formatting handles it.
-        if (image.m_hexOutput)
-            out << image.m_hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value << std::dec;
+        if (image.m_numberForm.hex)
+            out << image.m_numberForm.hexPrefix << std::hex << std::setfill('0') << std::setw(2) << value << std::dec;
         else
             out << std::dec << value;
         return out;
@@ -430,7 +504,7 @@ std::ostream& WriteValue(std::ostream& out, const CZxImage& image, int value)
     // A line of one item without lead text is the value as the writer forms it.
     static const std::string kNoLead;
     const std::vector<std::uint8_t> item(1, static_cast<std::uint8_t>(value));
-    std::string text(LineRoom(kNoLead, 1, image.m_hexOutput, image.m_hexPrefix), '\0');
-    const char* end = PutLine(&text[0], kNoLead, item, image.m_hexOutput, image.m_hexPrefix);
+    std::string text(LineRoom(kNoLead, 1, image.m_numberForm.hex, image.m_numberForm.hexPrefix), '\0');
+    const char* end = PutLine(&text[0], kNoLead, item, image.m_numberForm.hex, image.m_numberForm.hexPrefix);
     return out.write(text.data(), static_cast<std::streamsize>(end - text.data()));
 }

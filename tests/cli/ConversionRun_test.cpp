@@ -343,9 +343,18 @@ TEST_F(ConversionRun, FramesThatComeOutEmptyAreABadSize)
         {{"-frames=1,3"},
          "Warning: frames of 10 by 0 leave 0 columns and 2 rows of the picture unused\n"
          "Error in output image dimensions: (10,0)\n"},
-        {{"-order=screen"}, "Error in output image dimensions: (10,2) is not (256,192)\n"},
-        {{"-order=screen", "-size=256,191"}, "Error in output image dimensions: (256,191) is not (256,192)\n"},
-        {{"-order=rcs", "-size=255,192"}, "Error in output image dimensions: (255,192) is not (256,192)\n"},
+        {{"-order=screen"}, "Error in output image dimensions: (10,2) is not (256,64), (256,128) or (256,192)\n"},
+        {{"-order=screen", "-size=256,191"},
+         "Error in output image dimensions: (256,191) is not (256,64), (256,128) or (256,192)\n"},
+        {{"-order=rcs", "-size=255,192"},
+         "Error in output image dimensions: (255,192) is not (256,64), (256,128) or (256,192)\n"},
+        // Only whole thirds of the screen.
+        {{"-order=screen", "-size=256,100"},
+         "Error in output image dimensions: (256,100) is not (256,64), (256,128) or (256,192)\n"},
+        {{"-order=rcs", "-size=256,63"},
+         "Error in output image dimensions: (256,63) is not (256,64), (256,128) or (256,192)\n"},
+        {{"-order=screen", "-size=256,256"},
+         "Error in output image dimensions: (256,256) is not (256,64), (256,128) or (256,192)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Trace(c.args));
@@ -666,7 +675,7 @@ TEST_F(ConversionRun, ScreenSizeIsCheckedBeforeMemoryIsTaken)
 #else
     SRunResult r = Run({"-order=screen", "-size=200000,200000", "in.png"}, "ulimit -v 400000;");
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ("Error in output image dimensions: (200000,200000) is not (256,192)\n", r.err);
+    EXPECT_EQ("Error in output image dimensions: (200000,200000) is not (256,64), (256,128) or (256,192)\n", r.err);
 #endif
 }
 
@@ -692,6 +701,53 @@ TEST_F(ConversionRun, ScreenOrderWithAttributesIsASixThousandNineHundredTwelveBy
         expected += std::string(768, static_cast<char>(56));
         EXPECT_EQ(expected, Out("screen.scr"));
     }
+}
+
+// Whole thirds of the screen: the bottom third of a picture whose white rows
+// are 128 + 9 and 191 is a panel of 64 rows. Row 9 of a third is on its line
+// 9 / 8 + 8 * (9 % 8) = 9 and row 63 on line 63; upside down line n shows
+// row 63 - y(n), so they are on lines 54 (y = 54) and 0. Two thirds put the second after
+// the first's 2048 bytes. Rcs writes the panel's columns top to bottom.
+TEST_F(ConversionRun, ScreenThirdsAtEachHeight)
+{
+    std::vector<std::uint8_t> rgba(256 * 192 * 4, 0);
+    for (int row : {128 + 9, 191})
+        for (int x = 0; x < 256; ++x)
+            for (int c = 0; c < 4; ++c)
+                rgba[(static_cast<std::size_t>(row) * 256 + static_cast<std::size_t>(x)) * 4 + c] = 255;
+    WriteFileBytes(m_dir.File("screen.png"), EncodePng(MakeRgba(256, 192, rgba)));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<int> lines;  ///< the screen lines that are white
+        std::size_t attrs;
+    } cases[] = {
+        {{"-pos=0,128", "-size=256,64", "-order=screen", "-attr=56"}, {9, 63}, 256},
+        {{"-pos=0,128", "-size=256,64", "-order=screen", "-attr=56", "-usd"}, {54, 0}, 256},
+        {{"-pos=0,64", "-size=256,128", "-order=screen", "-attr=56"}, {64 + 9, 64 + 63}, 512},
+        {{"-pos=0,128", "-size=256,64", "-order=screen"}, {9, 63}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"screen.png", "panel.bin"});
+        SRunResult r = Run(args);
+        ASSERT_EQ(0, r.status) << r.err;
+        const std::size_t bitmap = c.attrs * 8;
+        std::string expected(c.attrs > 0 ? bitmap : 2048, '\0');
+        for (int line : c.lines)
+            expected.replace(static_cast<std::size_t>(line) * 32, 32, std::string(32, '\xFF'));
+        expected += std::string(c.attrs, static_cast<char>(56));
+        EXPECT_EQ(expected, Out("panel.bin"));
+    }
+    // Rcs: line n is column n of rows 0..63 of the third: rows 9 and 63 white.
+    SRunResult r = Run({"-pos=0,128", "-size=256,64", "-order=rcs", "screen.png", "panel.rcs"});
+    ASSERT_EQ(0, r.status) << r.err;
+    std::string column(64, '\0');
+    column[9] = column[63] = '\xFF';
+    std::string expected;
+    for (int n = 0; n < 32; ++n)
+        expected += column;
+    EXPECT_EQ(expected, Out("panel.rcs"));
 }
 
 TEST_F(ConversionRun, LabelsAndArrayNamesCarryFrameAndCopyNumbers)
@@ -779,44 +835,6 @@ TEST_F(ConversionRun, ArrayNameComesFromTheInputFileName)
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ("const unsigned char " + c.name + "[1] = {\n  240\n};\n", r.OutText());
     }
-}
-
-TEST(ConversionRunNames, DefaultArrayNameForms)
-{
-    const struct {
-        const char* input;
-        const char* name;
-    } cases[] = {
-        {"sprite.png", "sprite"},
-        {"dir/sub/my-pic.png", "my_pic"},
-        {"/abs/Ok_Name9.v1.png", "Ok_Name9"},
-        {"a.b.c", "a"},
-        {"", "_"},
-        {"-", "_"},
-        {".png", "_"},
-        {"dir/", "_"},
-        {"123", "_123"},
-        {"x+y z", "x_y_z"},
-        {"\xC3\xA9t\xC3\xA9.png", "__t__"},
-#ifdef _WIN32
-        {"C:\\art\\hero.png", "hero"},
-#else
-        {"art\\hero.png", "art_hero"},
-#endif
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(c.name, DefaultArrayName(c.input));
-    }
-}
-
-TEST(ConversionRunNames, CopyNameSuffixes)
-{
-    EXPECT_EQ("walk", CopyName("walk", false, 0, false, 0));
-    EXPECT_EQ("walk_3", CopyName("walk", true, 3, false, 0));
-    EXPECT_EQ("walk_7", CopyName("walk", false, 0, true, 7));
-    EXPECT_EQ("walk_3_7", CopyName("walk", true, 3, true, 7));
-    EXPECT_EQ("w_16777215_0", CopyName("w", true, 16777215, true, 0));
 }
 
 TEST_F(ConversionRun, StandardInputIsTheInputNamedDash)
@@ -1436,6 +1454,28 @@ TEST_F(ConversionRun, PreviewsShareOfMemoryIsCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
     EXPECT_FALSE(FileExists(m_dir.File("p.png")));
 #endif
+}
+
+// The same where the limit is the memory available (100 MiB, through the
+// test hook) and the address space is not limited, also under the sanitizers.
+TEST_F(ConversionRun, PreviewsShareOfAvailableMemoryIsCheckedBeforeAnythingIsWritten)
+{
+    BITLOOM_POSIX_ONLY("the test hook set in a POSIX shell");
+    const std::string available = "export BITLOOM_TEST_AVAILABLE_BYTES=104857600;";
+    SRunResult r = Run({"-ss", "-ostd", "-frames=4096,1", "-size=2048,1", "in.png"}, available);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1048576u, r.out.size());
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"}, available);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
+    EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
+    EXPECT_FALSE(FileExists(m_dir.File("p.png")));
+    // With room for the preview's rows (five of 32 MiB) it is written.
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"},
+            "export BITLOOM_TEST_AVAILABLE_BYTES=251658240;");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1048576u, r.out.size());
+    EXPECT_TRUE(FileExists(m_dir.File("p.png")));
 }
 
 // Sizes at the int limits end to end: each converts or is refused with one

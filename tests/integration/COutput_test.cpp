@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
+#include "zx/ZxHeader.h"
+#include "zx/ZxImage.h"
+#include "zx/ZxMapWriter.h"
+#include "zx/ZxWriter.h"
 
 namespace {
 
@@ -155,6 +160,134 @@ TEST_F(COutput, HeaderServesTwoSourceFiles)
         ASSERT_EQ(0, std::system((cd + "./prog >constants.txt").c_str()));
         EXPECT_EQ(c.constants, ReadFileBytes(m_dir.File("constants.txt")));
         EXPECT_EQ(ReadFileBytes(m_dir.File("out.bin")), ReadFileBytes(m_dir.File("c.bin")));
+    }
+}
+
+// The C file, the map's C file and the header as the writers make them, in a
+// program that reaches the copies through the table and prints them and the
+// map. As C++ a const array has internal linkage unless a declaration with
+// extern comes first, which the include line at the top of each C file is.
+class CFilesLink : public ::testing::Test {
+protected:
+    // Writes gfx.h, gfx.c, map.c and the two programs: main.c prints what it
+    // reaches, zmain.c (for a Z80, no standard library) only uses it all.
+    void WriteFiles(bool words)
+    {
+        const std::string header = m_dir.File("gfx.h");
+        CZxHeader h(header);
+        SZxTable table;
+        table.name = "walk";
+        table.size = 2;
+        table.width = 1;
+        table.height = 2;
+        std::ofstream c(m_dir.File("gfx.c"), std::ios::binary);
+        CZxWriter writer(c);
+        writer.m_form = EZxForm::C;
+        writer.WriteInclude(header);
+        for (int k = 0; k < 2; ++k) {
+            CZxImage copy(8, 2);
+            copy.m_image = {static_cast<std::uint8_t>(0x41 + k), static_cast<std::uint8_t>(0x61 + k)};
+            writer.m_label = "walk_" + std::to_string(k);
+            writer.Write(copy);
+            h.AddArray(writer.m_label, writer.LastSize());
+            table.frames.push_back({writer.m_label});
+        }
+        writer.WriteTable(table);
+        ASSERT_TRUE(c.flush());
+        h.SetTable("walk_table", table.Entries());
+        for (const auto& constant : table.Constants())
+            h.AddConstant(constant.first, constant.second);
+        h.SetMap(CZxMapWriter::ArrayName("walk"), "walk", 3, 2, words);
+        std::ofstream hOut(header, std::ios::binary);
+        h.Write(hOut);
+        ASSERT_TRUE(hOut.flush());
+
+        std::ofstream mapOut(m_dir.File("map.c"), std::ios::binary);
+        CZxMapWriter map(mapOut);
+        map.m_form = EZxForm::C;
+        map.m_name = "walk";
+        map.m_header = header;
+        map.Write({0, 1, 1, 0, words ? 300u : 1u, 0}, 3, words ? 301 : 2);
+        ASSERT_TRUE(mapOut.flush());
+
+        WriteFileBytes(m_dir.File("main.c"),
+                       "#include <stdio.h>\n#include \"gfx.h\"\n"
+                       "int main(void)\n{\n"
+                       "    unsigned i;\n"
+                       "    for (i = 0; i < walk_FRAMES; ++i)\n"
+                       "        fwrite(walk_table[i], 1, walk_SIZE, stdout);\n"
+                       "    for (i = 0; i < walk_MAP_WIDTH * walk_MAP_HEIGHT; ++i)\n"
+                       "        printf(\" %u\", (unsigned)walk_map[i]);\n"
+                       "    return sizeof walk_map / sizeof walk_map[0] == 6 ? 0 : 2;\n}\n");
+        WriteFileBytes(m_dir.File("zmain.c"),
+                       "#include \"gfx.h\"\n"
+                       "unsigned char sink;\n"
+                       "int main(void)\n{\n"
+                       "    unsigned i;\n"
+                       "    for (i = 0; i < walk_FRAMES; ++i)\n"
+                       "        sink ^= walk_table[i][walk_SIZE - 1];\n"
+                       "    for (i = 0; i < walk_MAP_WIDTH * walk_MAP_HEIGHT; ++i)\n"
+                       "        sink ^= (unsigned char)walk_map[i];\n"
+                       "    return sink;\n}\n");
+    }
+
+    // Runs `command` in the folder, its output to `log`; a failure shows the
+    // output and the files.
+    void Run(const std::string& command, const std::string& log = "cc.log")
+    {
+        const std::string full = "cd " + ShellQuote(m_dir.Path()) + " && " + command + " >" + log + " 2>cc.log";
+        ASSERT_EQ(0, std::system(full.c_str()))
+            << command << "\n"
+            << ReadFileBytes(m_dir.File("cc.log")) << ReadFileBytes(m_dir.File("gfx.h"))
+            << ReadFileBytes(m_dir.File("gfx.c")) << ReadFileBytes(m_dir.File("map.c"));
+    }
+
+    // Each C file compiled on its own with `compile`, the three linked with
+    // `link`.
+    void CompileLinkAndRun(const std::string& compile, const std::string& link)
+    {
+        for (const bool words : {false, true}) {
+            SCOPED_TRACE(words ? "map of words" : "map of bytes");
+            WriteFiles(words);
+            for (const char* unit : {"gfx", "map", "main"})
+                Run(compile + " -c " + unit + ".c -o " + unit + ".o");
+            Run(link + " main.o gfx.o map.o -o prog");
+            Run("./prog", "out.txt");
+            EXPECT_EQ(std::string("AaBb 0 1 1 0 ") + (words ? "300" : "1") + " 0",
+                      ReadFileBytes(m_dir.File("out.txt")));
+        }
+    }
+
+    CTempDir m_dir;
+};
+
+TEST_F(CFilesLink, WithGcc)
+{
+    BITLOOM_POSIX_ONLY("gcc run through a POSIX shell");
+    REQUIRE_COMMAND("gcc");
+    CompileLinkAndRun("gcc -std=c99 -Wall -Wextra -Werror -pedantic", "gcc");
+}
+
+TEST_F(CFilesLink, WithGxx)
+{
+    BITLOOM_POSIX_ONLY("g++ run through a POSIX shell");
+    REQUIRE_COMMAND("g++");
+    CompileLinkAndRun("g++ -x c++ -Wall -Wextra -Werror -pedantic", "g++");
+}
+
+// sdcc compiles for the Z80 and links: a declaration that does not match
+// its definition, or a name that nothing defines, fails.
+TEST_F(CFilesLink, WithSdccForTheZ80)
+{
+    BITLOOM_POSIX_ONLY("sdcc run through a POSIX shell");
+    REQUIRE_COMMAND("sdcc");
+    for (const bool words : {false, true}) {
+        SCOPED_TRACE(words ? "map of words" : "map of bytes");
+        WriteFiles(words);
+        Run("sdcc -mz80 -c gfx.c");
+        Run("sdcc -mz80 -c map.c");
+        Run("sdcc -mz80 zmain.c gfx.rel map.rel");
+        EXPECT_TRUE(FileExists(m_dir.File("zmain.ihx")));
     }
 }
 

@@ -75,7 +75,7 @@ EOutcome ConvertInProcess(const CTempDir& dir, const std::string& bytes, std::si
     CZxOptions options;
     options.m_inputFile = input;
     options.m_outputFile = output;
-    options.m_maskFormat = MaskImageBytes;
+    options.m_maskFormat = EZxMaskFormat::MaskImageBytes;
     try {
         RunConversion(options);
     } catch (const CFileException&) {

@@ -1,9 +1,10 @@
-// Tape files read by a real tape tool: tzxlist (fuse-emulator-utils) lists
+// Tape files read by real tape tools: tzxlist (fuse-emulator-utils) lists
 // each block with its type, name, length and load address, and checks its
-// checksum.
+// checksum; listbasic (the same package) lists the BASIC of a loader.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
+#include "zx/ZxTape.h"
 
 namespace {
 
@@ -28,13 +30,26 @@ protected:
                        EncodePng(MakeRgba(24, 16, std::vector<std::uint8_t>(24 * 16 * 4, 200))));
     }
 
-    // tzxlist's listing of a tape, or a test failure when it cannot read it.
-    std::string List(const std::string& tape)
+    // tzxlist's listing of a tape (or listbasic's of its BASIC), or a test
+    // failure when it cannot read it.
+    std::string List(const std::string& tape, const std::string& tool = "tzxlist")
     {
         const std::string command =
-            "cd " + ShellQuote(m_dir.Path()) + " && tzxlist " + ShellQuote(tape) + " >list.txt 2>&1";
+            "cd " + ShellQuote(m_dir.Path()) + " && " + tool + " " + ShellQuote(tape) + " >list.txt 2>&1";
         EXPECT_EQ(0, std::system(command.c_str())) << ReadFileBytes(m_dir.File("list.txt"));
         return ReadFileBytes(m_dir.File("list.txt"));
+    }
+
+    // A tape of `size` bytes at `origin` with a loader, as CZxTape writes it.
+    void WriteLoaderTape(const std::string& file, int origin, std::size_t size, bool screen)
+    {
+        CZxTape tape("loader", origin);
+        tape.SetLoader(screen);
+        std::ostream in(&tape);
+        in << std::string(size, '\x55');
+        std::ofstream out(m_dir.File(file), std::ios::binary);
+        tape.Write(out);
+        ASSERT_TRUE(out.flush());
     }
 
     static int Count(const std::string& text, const std::string& part)
@@ -74,6 +89,40 @@ TEST_F(Tape, AppendedCodeBlocks)
     EXPECT_NE(std::string::npos, list.find("Bytes: \"ship shift\" CODE  60000, 512")) << list;
     EXPECT_EQ(4, Count(list, "(PASS)")) << list;
     EXPECT_EQ(4, Count(list, "Standard Speed Data")) << list;
+}
+
+// The loader's program as the tools read it: a program block that starts at
+// line 10 and has no variables, the line itself, and the CODE blocks after it.
+TEST_F(Tape, LoaderProgramBeforeTheCode)
+{
+    REQUIRE_COMMAND("listbasic");
+    const struct {
+        int origin;
+        std::size_t size;
+        bool screen;
+        std::string line;
+        std::string code;
+    } cases[] = {
+        {16384, 6912, true, "10 LOAD \"\"SCREEN$", "SCREEN$  16384, 6912"},
+        {16384, 6144, true, "10 LOAD \"\"SCREEN$", "CODE  16384, 6144"},
+        {32768, 96, false, "10 CLEAR 32767: LOAD \"\"CODE", "CODE  32768, 96"},
+        {23296, 256, false, "10 LOAD \"\"CODE", "CODE  23296, 256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteLoaderTape("l.tap", c.origin, c.size, c.screen);
+        const std::string list = List("l.tap");
+        const std::string::size_type program = list.find("Program: \"loader    \" LINE 10");
+        const std::string::size_type code = list.find("Bytes: \"loader    \" " + c.code);
+        EXPECT_NE(std::string::npos, program) << list;
+        EXPECT_NE(std::string::npos, code) << list;
+        EXPECT_LT(program, code) << list;
+        EXPECT_NE(std::string::npos, list.find("includes variable length: 0")) << list;
+        EXPECT_EQ(4, Count(list, "(PASS)")) << list;
+        EXPECT_EQ(0, Count(list, "FAIL")) << list;
+        const std::string basic = List("l.tap", "listbasic");
+        EXPECT_EQ("   " + c.line + " \n", basic);
+    }
 }
 
 }  // namespace

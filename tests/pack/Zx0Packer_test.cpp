@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -222,6 +224,137 @@ TEST(Zx0Packer, NewOffsetBlocksAsHandWorked)
             std::reverse(data.begin(), data.end());
         }
         EXPECT_EQ(data, CZx0Decoder(c.format).Decode(stream));
+    }
+}
+
+// Where two paths reach one state at the same cost, which of them the stream
+// takes is the packer's choice; these streams hold today's choices, so that a
+// build gives the same bytes as the last.
+Bytes FromHex(const std::string& hex)
+{
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST(Zx0Packer, KeepsItsStreamBytesWhereEqualPathsTie)
+{
+    // "ABABCCCAA": after "ABABCCC" two paths reach the state "last block a
+    // copy, offset 1" at 49 bits: literal AB (3 + 16), new offset 2 for AB
+    // (1 + 1 + 7 + 1), literal C (1 + 1 + 8), new offset 1 for CC (10); or
+    // literal ABABC (5 + 40) and a repeat of offset 1 for CC (1 + 3). Both
+    // end with literal A, a repeat of 1 and the end marker: 79 bits, 10
+    // bytes. The stream takes the new offset, found after the repeat.
+    // Classic: 001 | A B | 1 1 (11111101: low 126, length's 1) | 0 1 | C |
+    // 1 1 (11111111) | 0 1 | A | 0 1 | 1 (0 0)x8 1.
+    struct SCase {
+        const char* data;
+        EZx0Format format;
+        const char* stream;
+    };
+    const SCase cases[] = {
+        {"ABABCCCAA", EZx0Format::Classic, "3b4142fd43acff410002"},
+        // The high part of each offset and the end marker inverted.
+        {"ABABCCCAA", EZx0Format::Current, "3b4142fd43adff415556"},
+        // The same bytes backwards give the same blocks, markers swapped and
+        // low bytes not inverted, the stream reversed.
+        {"AACCCBABA", EZx0Format::Backwards, "a8aa4100064302424191"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.data);
+        const Bytes data = FromText(c.data);
+        EXPECT_EQ(FromHex(c.stream), Pack(data, c.format));
+        EXPECT_EQ(data, CZx0Decoder(c.format).Decode(FromHex(c.stream)));
+    }
+}
+
+// One-bit rows of `width` pixels, eight to a byte, leftmost in bit 7.
+Bytes Bitmap(int width, int height, const std::function<bool(int, int)>& ink)
+{
+    Bytes d;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; x += 8) {
+            unsigned byte = 0;
+            for (int i = 0; i < 8; ++i)
+                byte |= ink(x + i, y) ? 0x80U >> i : 0U;
+            d.push_back(static_cast<std::uint8_t>(byte));
+        }
+    return d;
+}
+
+/// Mask and picture bytes in turn, as -mask=mb writes them: the mask clear
+/// (0) on the picture's ink and one pixel around it.
+Bytes Masked(int width, int height, const std::function<bool(int, int)>& ink)
+{
+    const Bytes picture = Bitmap(width, height, ink);
+    const Bytes mask = Bitmap(width, height, [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx;
+                const int v = y + dy;
+                if (u >= 0 && u < width && v >= 0 && v < height && ink(u, v))
+                    return false;
+            }
+        return true;
+    });
+    Bytes d;
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        d.insert(d.end(), {mask[i], picture[i]});
+    return d;
+}
+
+std::uint64_t Fnv1a(const Bytes& bytes)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (std::uint8_t b : bytes)
+        hash = (hash ^ b) * 0x100000001B3ULL;
+    return hash;
+}
+
+TEST(Zx0Packer, KeepsItsStreamBytesForPictures)
+{
+    // A wall of bricks, waves, and a dithered ball with its mask: bytes where
+    // many paths tie. Each stream is held by its length and a 64-bit hash of
+    // its bytes.
+    const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const Bytes bricks = Bitmap(64, 64, [](int x, int y) {
+        const int shift = (y / 8) % 2 != 0 ? 4 : 0;
+        return y % 8 == 7 || (x + shift) % 16 == 0 || (x * 7 + y * 13) % 29 == 0;
+    });
+    const Bytes waves = Bitmap(128, 48, [](int x, int y) {
+        const int t = x % 20;
+        return y % 24 < 6 + (t < 10 ? t : 20 - t) && (x + y) % 3 != 0;
+    });
+    const Bytes ball = Masked(48, 48, [&bayer](int x, int y) {
+        const int dx = 2 * x - 47;
+        const int dy = 2 * y - 47;
+        return dx * dx + dy * dy <= 1600 && 16 * (x + y) / 96 <= bayer[y % 4][x % 4];
+    });
+    struct SCase {
+        const char* name;
+        const Bytes& data;
+        EZx0Format format;
+        std::size_t size;
+        std::uint64_t hash;
+    };
+    const SCase cases[] = {
+        {"bricks", bricks, EZx0Format::Current, 117, 0xE1DA36C92903A194ULL},
+        {"bricks", bricks, EZx0Format::Classic, 117, 0xE2FE59833E95EFA8ULL},
+        {"bricks", bricks, EZx0Format::Backwards, 115, 0x0EA50F09D0FA1431ULL},
+        {"waves", waves, EZx0Format::Current, 141, 0x5C9132F26F201BBBULL},
+        {"waves", waves, EZx0Format::Classic, 141, 0x03DB24855C5BD50DULL},
+        {"waves", waves, EZx0Format::Backwards, 145, 0xFBDD8778391F84FDULL},
+        {"ball", ball, EZx0Format::Current, 243, 0x627BA72C24FF1AC4ULL},
+        {"ball", ball, EZx0Format::Classic, 243, 0xB5F4D9DEDF60F0DFULL},
+        {"ball", ball, EZx0Format::Backwards, 242, 0x997D4D76A96F39AAULL},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " form " + std::to_string(static_cast<int>(c.format)));
+        const Bytes stream = Pack(c.data, c.format);
+        EXPECT_EQ(c.size, stream.size());
+        EXPECT_EQ(c.hash, Fnv1a(stream));
+        EXPECT_EQ(c.data, CZx0Decoder(c.format).Decode(stream));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/RGBAImage.h"
@@ -351,6 +352,103 @@ TEST(ZxColour, FitByErrorKeepsCleanArt)
                 EXPECT_EQ(counted.m_mask, zx.m_mask);
             }
         }
+    }
+}
+
+// Cells of h rows: each h-row band of a byte column is a cell of its own,
+// with its own counts, attribute and clash. An 8 by 8 picture of four bands
+// of 2 rows: blue on yellow, red alone, red with cyan and black (a clash),
+// bright white with black.
+TEST(ZxColour, CellsOfEveryHeightTakeTheirOwnColours)
+{
+    CRGBAImage source(8, 8);
+    Fill(source, 0, 0, 3, 2, kBlue);
+    Fill(source, 3, 0, 8, 2, kYellow);
+    Fill(source, 0, 2, 8, 4, kRed);
+    Fill(source, 0, 4, 4, 6, kRed);
+    Fill(source, 4, 4, 6, 6, kCyan);
+    Fill(source, 6, 4, 8, 6, kBlack);
+    Fill(source, 0, 6, 2, 8, kWhite);
+    Fill(source, 2, 6, 8, 8, kBlack);
+    const struct {
+        int cellHeight;
+        std::vector<std::uint8_t> attrs;
+        std::vector<int> clashRows;
+    } cases[] = {
+        // Blue 6, yellow 10: paper 1, ink 6 | red alone: ink 2 on black |
+        // red 8, cyan 4, black 4: paper 0, ink 2, clash | white 4, black
+        // 12: bright, paper 0, ink 7.
+        {2, {8 + 6, 2, 2, 64 + 7}, {2}},
+        // Red 16, yellow 10, blue 6: paper 2, ink 6, a clash | black 16,
+        // red 8, cyan 4, bright white 4 (not the most): paper 0, ink 2, a clash.
+        {4, {2 * 8 + 6, 2}, {0, 1}},
+        {8, {2}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cellHeight);
+        CZxImage zx(8, 8);
+        zx.m_cellHeight = c.cellHeight;
+        CZxColour colour;
+        colour.Convert(zx, source);
+        EXPECT_EQ(c.attrs, zx.m_attrs);
+        std::vector<int> rows;
+        for (const CZxColour::SCellAt& cell : colour.Clashes())
+            rows.push_back(cell.row);
+        EXPECT_EQ(c.clashRows, rows);
+    }
+    // Cells of 2 rows: row 0 shows its yellow as ink, row 2 its red.
+    CZxImage zx(8, 8);
+    zx.m_cellHeight = 2;
+    CZxColour().Convert(zx, source);
+    EXPECT_EQ(0x1F, zx.ImageRow(0)[0]);
+    EXPECT_EQ(0xFF, zx.ImageRow(2)[0]);
+    EXPECT_EQ(0xF0, zx.ImageRow(4)[0]) << "cyan is nearer black than red: 0";
+    EXPECT_EQ(0xC0, zx.ImageRow(6)[0]);
+}
+
+// A clash corner is the cell's top-left pixel: 8 a byte column, h a cell row.
+// One clashing pixel (red among blue and yellow) at (13, 11) in a 16 by 16
+// picture; the cells above and below it hold blue and yellow alone.
+TEST(ZxColour, ClashCornersAtEveryCellHeight)
+{
+    CRGBAImage source(16, 16);
+    Fill(source, 0, 0, 16, 16, kBlue);
+    Fill(source, 12, 8, 16, 16, kYellow);
+    Fill(source, 13, 11, 14, 12, kRed);
+    const struct {
+        int cellHeight;
+        int row;
+        std::int64_t x, y;
+    } cases[] = {{8, 1, 8, 8}, {4, 2, 8, 8}, {2, 5, 8, 10}, {1, 11, 8, 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cellHeight);
+        CZxImage zx(16, 16);
+        zx.m_cellHeight = c.cellHeight;
+        CZxColour colour;
+        colour.Convert(zx, source);
+        ASSERT_EQ(1u, colour.Clashes().size());
+        EXPECT_EQ(1, colour.Clashes()[0].column);
+        EXPECT_EQ(c.row, colour.Clashes()[0].row);
+        EXPECT_EQ(std::make_pair(c.x, c.y), colour.Corner(colour.Clashes()[0]));
+    }
+}
+
+// A copy written in character cells has cells in its padding rows too: 3
+// rows in cells of 2 make 4 cell rows, the last one and a half padding.
+TEST(ZxColour, CellPaddingRowsGetCellsOfTheirOwn)
+{
+    CRGBAImage source(8, 3);
+    Fill(source, 0, 0, 8, 3, kRed);
+    for (bool padding : {false, true}) {
+        SCOPED_TRACE(padding);
+        CZxImage zx(8, 3);
+        zx.m_cellHeight = 2;
+        zx.m_cellPadding = padding;
+        CZxColour(5).Convert(zx, source);
+        // Red on cyan (-paper=5); an empty cell is paper 5, ink 0.
+        const std::vector<std::uint8_t> attrs =
+            padding ? std::vector<std::uint8_t>{42, 42, 40, 40} : std::vector<std::uint8_t>{42, 42};
+        EXPECT_EQ(attrs, zx.m_attrs);
     }
 }
 

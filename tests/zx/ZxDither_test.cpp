@@ -146,6 +146,30 @@ TEST(ZxDither, ColourProjection)
     EXPECT_EQ(0x9E, zx.ImageRow(1)[0]);
 }
 
+// Cells of one row: each row takes its own cell's colours. Red (255,0,0)
+// reaches 96 between blue and yellow (s = 470: 30080 >= 20640) but not
+// between black and white (64 * 255 = 16320).
+TEST(ZxDither, ColourCellsOfOneRow)
+{
+    CRGBAImage source(8, 2);
+    for (std::uint32_t x = 0; x < 8; ++x) {
+        source.At(0, x) = CRGBAPixel{255, 0, 0, 255};
+        source.At(1, x) = CRGBAPixel{255, 0, 0, 255};
+    }
+    for (const int height : {8, 1}) {
+        SCOPED_TRACE(height);
+        CZxImage zx(8, 2);
+        zx.m_cellHeight = height;
+        zx.Convert(source);
+        zx.FillAttributes(1 * 8 + 6);
+        if (height == 1)
+            zx.m_attrs[1] = 7;
+        CZxDither::Colour(zx, source, Method(EZxDither::Bayer2));
+        EXPECT_EQ(0xAA, zx.ImageRow(0)[0]) << "30080 reaches 32 * 215, not 160 * 215";
+        EXPECT_EQ(height == 1 ? 0x00 : 0x55, zx.ImageRow(1)[0]);
+    }
+}
+
 // Floyd-Steinberg in colour by hand, black paper, white ink (nearer the
 // ink when r + 2g + b > 430). (200,100,50) is ink and passes
 // (-15,-115,-165) * 7/16 = (-6,-50,-72); (244,150,28) is ink and passes

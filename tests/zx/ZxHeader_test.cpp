@@ -50,4 +50,36 @@ TEST(ZxHeader, DeclarationsThenConstants)
     EXPECT_EQ("#ifndef X_H\n#define X_H\nextern const unsigned char x[7];\n#endif\n", out.str());
 }
 
+// The map is declared after the table, unsigned short when its numbers are
+// words; its size comes after the other constants.
+TEST(ZxHeader, MapDeclarationAndSize)
+{
+    for (const bool words : {false, true}) {
+        SCOPED_TRACE(words ? "words" : "bytes");
+        CZxHeader header("lvl.h");
+        header.AddArray("lvl_0", 8);
+        header.SetTable("lvl_table", 1);
+        header.AddConstant("lvl_FRAMES", 1);
+        header.SetMap("lvl_map", "lvl", 3, 2, words);
+        std::ostringstream out;
+        header.Write(out);
+        EXPECT_EQ(std::string("#ifndef LVL_H\n#define LVL_H\n"
+                              "extern const unsigned char lvl_0[8];\n"
+                              "extern const unsigned char * const lvl_table[1];\n") +
+                      (words ? "extern const unsigned short" : "extern const unsigned char") +
+                      " lvl_map[6];\n"
+                      "#define lvl_FRAMES 1\n#define lvl_MAP_WIDTH 3\n#define lvl_MAP_HEIGHT 2\n"
+                      "#endif\n",
+                  out.str());
+    }
+}
+
+// The C files name the header without its folder: they stand beside it.
+TEST(ZxHeader, IncludeLineNamesTheFileAlone)
+{
+    EXPECT_EQ("#include \"walk.h\"\n", CZxHeader::IncludeLine("walk.h"));
+    EXPECT_EQ("#include \"Walk-2.H\"\n", CZxHeader::IncludeLine("out/gfx/Walk-2.H"));
+    EXPECT_EQ("#include \"w.h\"\n", CZxHeader::IncludeLine("/w.h"));
+}
+
 }  // namespace

@@ -219,12 +219,12 @@ TEST(ZxImage, SetLeadTextRewrites)
         SCOPED_TRACE(c.in);
         CZxImage zx(1, 1);
         zx.SetLeadText(c.in);
-        EXPECT_EQ(c.out, zx.m_leadText);
+        EXPECT_EQ(c.out, zx.m_numberForm.leadText);
     }
     CZxImage zx(1, 1);
     zx.SetHexOutput(true, "\\t");
-    EXPECT_TRUE(zx.m_hexOutput);
-    EXPECT_EQ("\\t", zx.m_hexPrefix) << "the prefix is stored unchanged";
+    EXPECT_TRUE(zx.m_numberForm.hex);
+    EXPECT_EQ("\\t", zx.m_numberForm.hexPrefix) << "the prefix is stored unchanged";
 }
 
 // The worked example: 10 pixels by 2 rows with these planes.
@@ -250,27 +250,28 @@ TEST_F(WriterTest, TextFormsOfTheWorkedExample)
 {
     const struct {
         const char* name;
-        int format;
+        EZxMaskFormat format;
         bool hex, rtl, usd, zz;
         const char* text;
     } cases[] = {
-        {"image, decimal", ImageOnly, false, false, false, false, "db 240,64\ndb 129,0\n"},
-        {"image+mask bytes, hex", ImageMaskBytes, true, false, false, false,
+        {"image, decimal", EZxMaskFormat::ImageOnly, false, false, false, false, "db 240,64\ndb 129,0\n"},
+        {"image+mask bytes, hex", EZxMaskFormat::ImageMaskBytes, true, false, false, false,
          "db $f0,$0f,$40,$3f\ndb $81,$00,$00,$ff\n"},
-        {"image+mask lines, rtl", ImageMaskLines, false, true, false, false,
+        {"image+mask lines, rtl", EZxMaskFormat::ImageMaskLines, false, true, false, false,
          "db 64,240\ndb 63,15\ndb 0,129\ndb 255,0\n"},
-        {"upside down zigzag", ImageOnly, false, false, true, true, "db 129,0\ndb 64,240\n"},
-        {"mask only", MaskOnly, false, false, false, false, "db 15,63\ndb 0,255\n"},
-        {"mask+image bytes", MaskImageBytes, false, false, false, false, "db 15,240,63,64\ndb 0,129,255,0\n"},
-        {"mask+image lines, zigzag", MaskImageLines, false, false, false, true,
+        {"upside down zigzag", EZxMaskFormat::ImageOnly, false, false, true, true, "db 129,0\ndb 64,240\n"},
+        {"mask only", EZxMaskFormat::MaskOnly, false, false, false, false, "db 15,63\ndb 0,255\n"},
+        {"mask+image bytes", EZxMaskFormat::MaskImageBytes, false, false, false, false,
+         "db 15,240,63,64\ndb 0,129,255,0\n"},
+        {"mask+image lines, zigzag", EZxMaskFormat::MaskImageLines, false, false, false, true,
          "db 15,63\ndb 240,64\ndb 255,0\ndb 0,129\n"},
-        {"zigzag with rtl", ImageOnly, false, true, false, true, "db 64,240\ndb 129,0\n"},
+        {"zigzag with rtl", EZxMaskFormat::ImageOnly, false, true, false, true, "db 64,240\ndb 129,0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_zx.m_textOutput = true;
         m_zx.m_maskFormat = c.format;
-        m_zx.m_hexOutput = c.hex;
+        m_zx.m_numberForm.hex = c.hex;
         m_zx.m_rightToLeft = c.rtl;
         m_zx.m_upsideDown = c.usd;
         m_zx.m_zigZag = c.zz;
@@ -281,19 +282,19 @@ TEST_F(WriterTest, TextFormsOfTheWorkedExample)
 TEST_F(WriterTest, BinaryFormsOfTheWorkedExample)
 {
     const struct {
-        int format;
+        EZxMaskFormat format;
         bool rtl;
         std::string bytes;
     } cases[] = {
-        {MaskImageBytes, false, std::string("\x0F\xF0\x3F\x40\x00\x81\xFF\x00", 8)},
-        {ImageOnly, false, std::string("\xF0\x40\x81\x00", 4)},
-        {MaskOnly, true, std::string("\x3F\x0F\xFF\x00", 4)},
-        {ImageMaskLines, false, std::string("\xF0\x40\x0F\x3F\x81\x00\x00\xFF", 8)},
-        {MaskImageLines, false, std::string("\x0F\x3F\xF0\x40\x00\xFF\x81\x00", 8)},
-        {ImageMaskBytes, false, std::string("\xF0\x0F\x40\x3F\x81\x00\x00\xFF", 8)},
+        {EZxMaskFormat::MaskImageBytes, false, std::string("\x0F\xF0\x3F\x40\x00\x81\xFF\x00", 8)},
+        {EZxMaskFormat::ImageOnly, false, std::string("\xF0\x40\x81\x00", 4)},
+        {EZxMaskFormat::MaskOnly, true, std::string("\x3F\x0F\xFF\x00", 4)},
+        {EZxMaskFormat::ImageMaskLines, false, std::string("\xF0\x40\x0F\x3F\x81\x00\x00\xFF", 8)},
+        {EZxMaskFormat::MaskImageLines, false, std::string("\x0F\x3F\xF0\x40\x00\xFF\x81\x00", 8)},
+        {EZxMaskFormat::ImageMaskBytes, false, std::string("\xF0\x0F\x40\x3F\x81\x00\x00\xFF", 8)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(static_cast<int>(c.format));
         m_zx.m_maskFormat = c.format;
         m_zx.m_rightToLeft = c.rtl;
         EXPECT_EQ(c.bytes, Write());
@@ -339,7 +340,7 @@ TEST_F(WriterTest, UnknownMaskFormatStopsBeforeTheFirstItem)
 {
     for (int code : {6, -1, 1000}) {
         SCOPED_TRACE(code);
-        m_zx.m_maskFormat = code;
+        m_zx.m_maskFormat = static_cast<EZxMaskFormat>(code);
         for (bool text : {true, false}) {
             m_zx.m_textOutput = text;
             std::ostringstream out;
@@ -369,7 +370,7 @@ TEST(ZxImageWriter, OpaqueFreePictureHasFullMask)
 {
     CRGBAImage source(16, 2);  // all pixels (0,0,0,0): black, alpha 0
     CZxImage zx(16, 2);
-    zx.m_maskFormat = MaskOnly;
+    zx.m_maskFormat = EZxMaskFormat::MaskOnly;
     zx.m_textOutput = true;
     zx.SetLeadText("db ");
     zx.SetHexOutput(true, "$");
@@ -717,7 +718,7 @@ TEST_F(ShiftTest, TwoCopiesWithInversionInvertAfterTheMove)
 TEST_F(ShiftTest, CopyCarriesEverySetting)
 {
     Convert(true, false);
-    m_frame.m_maskFormat = ImageMaskLines;
+    m_frame.m_maskFormat = EZxMaskFormat::ImageMaskLines;
     m_frame.m_maskColour[0] = 0x10;
     m_frame.m_maskColour[3] = 0x40;
     m_frame.SetLeadText("defb");
@@ -730,13 +731,15 @@ TEST_F(ShiftTest, CopyCarriesEverySetting)
     m_frame.m_rightToLeft = true;
     m_frame.m_upsideDown = true;
     m_frame.m_zigZag = true;
+    m_frame.m_cellHeight = 2;
+    m_frame.m_cellPadding = true;
     const CZxImage copy = m_frame.Shifted(3);
-    EXPECT_EQ(ImageMaskLines, copy.m_maskFormat);
+    EXPECT_EQ(EZxMaskFormat::ImageMaskLines, copy.m_maskFormat);
     EXPECT_EQ(0x10, copy.m_maskColour[0]);
     EXPECT_EQ(0x40, copy.m_maskColour[3]);
-    EXPECT_EQ("defb ", copy.m_leadText);
-    EXPECT_EQ("#", copy.m_hexPrefix);
-    EXPECT_TRUE(copy.m_hexOutput);
+    EXPECT_EQ("defb ", copy.m_numberForm.leadText);
+    EXPECT_EQ("#", copy.m_numberForm.hexPrefix);
+    EXPECT_TRUE(copy.m_numberForm.hex);
     EXPECT_TRUE(copy.m_useMaskColour);
     EXPECT_TRUE(copy.m_invertImage);
     EXPECT_FALSE(copy.m_invertMask);
@@ -747,6 +750,8 @@ TEST_F(ShiftTest, CopyCarriesEverySetting)
     EXPECT_TRUE(copy.m_rightToLeft);
     EXPECT_TRUE(copy.m_upsideDown);
     EXPECT_TRUE(copy.m_zigZag);
+    EXPECT_EQ(2, copy.m_cellHeight);
+    EXPECT_TRUE(copy.m_cellPadding);
 }
 
 TEST(ZxImage, ShiftOutsideOneByteIsRefused)

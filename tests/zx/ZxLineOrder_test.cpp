@@ -432,4 +432,217 @@ TEST(ZxLineOrder, ScreenAttributeLinesAreCellRows)
             }
 }
 
+// Cell rows of the grid: the rows as written (Cells rounds them up to whole
+// character cells) divided into cells of h rows, the last rounded up.
+TEST(ZxLineOrder, GridRowsOfEveryCellHeight)
+{
+    const struct {
+        EZxOrder order;
+        int height, cellHeight;
+        std::int64_t rows;
+    } cases[] = {
+        {EZxOrder::Rows, 16, 8, 2},    {EZxOrder::Rows, 16, 4, 4},     {EZxOrder::Rows, 16, 2, 8},
+        {EZxOrder::Rows, 16, 1, 16},   {EZxOrder::Rows, 10, 8, 2},     {EZxOrder::Rows, 10, 4, 3},
+        {EZxOrder::Rows, 10, 2, 5},    {EZxOrder::Rows, 10, 1, 10},    {EZxOrder::Cols, 3, 2, 2},
+        {EZxOrder::Cols, 3, 4, 1},     {EZxOrder::Cells, 10, 8, 2},    {EZxOrder::Cells, 10, 4, 4},
+        {EZxOrder::Cells, 10, 2, 8},   {EZxOrder::Cells, 10, 1, 16},   {EZxOrder::Cells, 3, 2, 4},
+        {EZxOrder::Screen, 64, 1, 64}, {EZxOrder::Screen, 128, 4, 32}, {EZxOrder::Rcs, 192, 2, 96},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.order)) + " height " + std::to_string(c.height) + " cells of " +
+                     std::to_string(c.cellHeight));
+        EXPECT_EQ(c.rows, CZxLineOrder::GridRows(c.order, c.height, c.cellHeight));
+        const int bytes = CZxLineOrder::WholeScreen(c.order) ? 32 : 3;
+        EXPECT_EQ(c.rows * bytes,
+                  CZxLineOrder(c.order, bytes, c.height, false, false, false, c.cellHeight).AttrCells());
+    }
+}
+
+// Two byte columns and ten rows, cells of 4 rows: a grid of 3 cell rows
+// (rows 0..3, 4..7, 8..9) for Rows and Cols, 4 for Cells (rows 8..15, the
+// last cell wholly padding). Each attribute order with every direction switch.
+TEST(ZxLineOrder, AttributeOrdersOfCellsOfFourRows)
+{
+    const struct {
+        EZxOrder order;
+        EZxAttrOrder attrOrder;
+        bool usd, rtl, zz;
+        const char* lines;
+    } cases[] = {
+        // Rows: cell row m (from the bottom with usd), turned by rtl XOR (zz and m odd).
+        {EZxOrder::Rows, EZxAttrOrder::Rows, false, false, false, "0.0 0.1 | 1.0 1.1 | 2.0 2.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Rows, true, false, false, "2.0 2.1 | 1.0 1.1 | 0.0 0.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Rows, false, true, false, "0.1 0.0 | 1.1 1.0 | 2.1 2.0"},
+        {EZxOrder::Rows, EZxAttrOrder::Rows, false, false, true, "0.0 0.1 | 1.1 1.0 | 2.0 2.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Rows, true, true, true, "2.1 2.0 | 1.0 1.1 | 0.1 0.0"},
+        {EZxOrder::Cols, EZxAttrOrder::Rows, false, true, false, "0.1 0.0 | 1.1 1.0 | 2.1 2.0"},
+        {EZxOrder::Cells, EZxAttrOrder::Rows, false, false, false, "0.0 0.1 | 1.0 1.1 | 2.0 2.1 | 3.0 3.1"},
+        {EZxOrder::Cells, EZxAttrOrder::Rows, true, false, true, "3.0 3.1 | 2.1 2.0 | 1.0 1.1 | 0.1 0.0"},
+        // Cols: byte column m (from the right with rtl), turned by usd XOR (zz and m odd).
+        {EZxOrder::Rows, EZxAttrOrder::Cols, false, false, false, "0.0 1.0 2.0 | 0.1 1.1 2.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Cols, true, false, false, "2.0 1.0 0.0 | 2.1 1.1 0.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Cols, false, true, false, "0.1 1.1 2.1 | 0.0 1.0 2.0"},
+        {EZxOrder::Rows, EZxAttrOrder::Cols, false, false, true, "0.0 1.0 2.0 | 2.1 1.1 0.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Cols, true, true, true, "2.1 1.1 0.1 | 0.0 1.0 2.0"},
+        {EZxOrder::Cells, EZxAttrOrder::Cols, false, false, false, "0.0 1.0 2.0 3.0 | 0.1 1.1 2.1 3.1"},
+        // Cells: the character cells in the Cells walk, each one's two cells
+        // top to bottom (bottom to top with usd); cell row 3 lies past the
+        // Rows grid and is left out.
+        {EZxOrder::Rows, EZxAttrOrder::Cells, false, false, false, "0.0 1.0 0.1 1.1 2.0 2.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Cells, true, false, false, "2.0 2.1 1.0 0.0 1.1 0.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Cells, false, true, false, "0.1 1.1 0.0 1.0 2.1 2.0"},
+        {EZxOrder::Rows, EZxAttrOrder::Cells, false, false, true, "0.0 1.0 0.1 1.1 2.1 2.0"},
+        {EZxOrder::Rows, EZxAttrOrder::Cells, true, true, true, "2.1 2.0 1.0 0.0 1.1 0.1"},
+        {EZxOrder::Cells, EZxAttrOrder::Cells, false, false, false, "0.0 1.0 0.1 1.1 2.0 3.0 2.1 3.1"},
+        {EZxOrder::Cells, EZxAttrOrder::Cells, true, false, false, "3.0 2.0 3.1 2.1 1.0 0.0 1.1 0.1"},
+        // Follow: as the bitmap's order.
+        {EZxOrder::Rows, EZxAttrOrder::Follow, false, true, false, "0.1 0.0 | 1.1 1.0 | 2.1 2.0"},
+        {EZxOrder::Cols, EZxAttrOrder::Follow, false, false, true, "0.0 1.0 2.0 | 2.1 1.1 0.1"},
+        {EZxOrder::Cells, EZxAttrOrder::Follow, false, false, true, "0.0 1.0 0.1 1.1 2.1 3.1 2.0 3.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.order)) + " " + std::to_string(static_cast<int>(c.attrOrder)) +
+                     (c.usd ? " usd" : "") + (c.rtl ? " rtl" : "") + (c.zz ? " zz" : ""));
+        EXPECT_EQ(c.lines, AttrLines(CZxLineOrder(c.order, 2, 10, c.usd, c.rtl, c.zz, 4, c.attrOrder)));
+    }
+}
+
+// Cells of 2 and 1 rows in a character cell, and eight rows of 2 (a
+// NIRVANA+ tile's column) in each of the orders.
+TEST(ZxLineOrder, AttributeOrdersOfCellsOfTwoAndOneRows)
+{
+    const struct {
+        EZxOrder order;
+        EZxAttrOrder attrOrder;
+        int height, cellHeight;
+        bool usd;
+        const char* lines;
+    } cases[] = {
+        {EZxOrder::Rows, EZxAttrOrder::Cols, 16, 2, false,
+         "0.0 1.0 2.0 3.0 4.0 5.0 6.0 7.0 | 0.1 1.1 2.1 3.1 4.1 5.1 6.1 7.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Rows, 4, 2, false, "0.0 0.1 | 1.0 1.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Cells, 8, 2, false, "0.0 1.0 2.0 3.0 0.1 1.1 2.1 3.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Cells, 8, 2, true, "3.0 2.0 1.0 0.0 3.1 2.1 1.1 0.1"},
+        // Five rows in cells of 2: three cells, the last half padding.
+        {EZxOrder::Rows, EZxAttrOrder::Cells, 5, 2, false, "0.0 1.0 2.0 0.1 1.1 2.1"},
+        {EZxOrder::Cells, EZxAttrOrder::Cells, 5, 2, false, "0.0 1.0 2.0 3.0 0.1 1.1 2.1 3.1"},
+        {EZxOrder::Rows, EZxAttrOrder::Cells, 3, 1, true, "2.0 1.0 0.0 2.1 1.1 0.1"},
+        {EZxOrder::Cols, EZxAttrOrder::Follow, 3, 1, true, "2.0 1.0 0.0 | 2.1 1.1 0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        EXPECT_EQ(c.lines,
+                  AttrLines(CZxLineOrder(c.order, 2, c.height, c.usd, false, false, c.cellHeight, c.attrOrder)));
+    }
+}
+
+// Whole thirds: the display file of 64, 128 or 192 rows, its Rcs lines, and
+// the attribute lines of its rows (H / h lines of 32).
+TEST(ZxLineOrder, ScreenAtEachHeight)
+{
+    const struct {
+        int height;
+        std::int64_t rcsLines;
+        std::int64_t attrLines8, attrLines4, attrLines1;
+    } cases[] = {{64, 32, 8, 16, 64}, {128, 64, 16, 32, 128}, {192, 96, 24, 48, 192}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        const CZxLineOrder screen(EZxOrder::Screen, 32, c.height, false, false, false);
+        EXPECT_EQ(c.height, screen.LineCount());
+        EXPECT_EQ(c.rcsLines, CZxLineOrder(EZxOrder::Rcs, 32, c.height, false, false, false).LineCount());
+        EXPECT_EQ(c.attrLines8, screen.AttrLineCount());
+        EXPECT_EQ(c.attrLines4, CZxLineOrder(EZxOrder::Screen, 32, c.height, false, false, false, 4).AttrLineCount());
+        EXPECT_EQ(c.attrLines1, CZxLineOrder(EZxOrder::Rcs, 32, c.height, false, false, false, 1).AttrLineCount());
+        // Every pixel row once; upside down, row 0 is the last one.
+        for (bool usd : {false, true}) {
+            const CZxLineOrder order(EZxOrder::Screen, 32, c.height, usd, false, false);
+            std::set<int> rows;
+            std::vector<SZxPosition> positions;
+            for (std::int64_t n = 0; n < order.LineCount(); ++n) {
+                order.Positions(n, positions);
+                rows.insert(positions[0].row);
+            }
+            EXPECT_EQ(static_cast<std::size_t>(c.height), rows.size());
+            EXPECT_EQ(c.height - 1, *rows.rbegin());
+        }
+    }
+    // Hand-worked lines: the second third's first line is pixel row 64, its
+    // second row 72; upside down in 128 rows, line 0 is row 127 and line 1 row 119.
+    const struct {
+        int height;
+        bool usd;
+        int line, row;
+    } lines[] = {{64, false, 1, 8},   {64, false, 63, 63},  {64, true, 0, 63},
+                 {64, true, 1, 55},   {128, false, 64, 64}, {128, false, 65, 72},
+                 {128, true, 0, 127}, {128, true, 1, 119},  {128, true, 64, 63}};
+    for (const auto& c : lines) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.usd ? " usd line " : " line ") + std::to_string(c.line));
+        std::vector<SZxPosition> positions;
+        CZxLineOrder(EZxOrder::Screen, 32, c.height, c.usd, false, false).Positions(c.line, positions);
+        EXPECT_EQ(c.row, positions[0].row);
+    }
+    // Rcs in one third: line 31 is column 31 of rows 0..63, top to bottom.
+    std::vector<SZxPosition> positions;
+    CZxLineOrder(EZxOrder::Rcs, 32, 64, false, false, false).Positions(31, positions);
+    ASSERT_EQ(64u, positions.size());
+    for (int k = 0; k < 64; ++k) {
+        EXPECT_EQ(k, positions[static_cast<std::size_t>(k)].row);
+        EXPECT_EQ(31, positions[static_cast<std::size_t>(k)].byte);
+    }
+    CZxLineOrder(EZxOrder::Rcs, 32, 128, true, false, false).Positions(32, positions);
+    EXPECT_EQ(63, positions[0].row) << "upside down, the second third starts at row 63";
+    EXPECT_EQ(0, positions[63].row);
+}
+
+// The screen's attribute order: one line per bitmap line, the cells of its
+// pixel row in its byte order.
+TEST(ZxLineOrder, ScreenAttributeOrderMirrorsTheBitmapLines)
+{
+    const struct {
+        int height;
+        bool usd, rtl, zz;
+        int line, row, firstByte;
+    } cases[] = {
+        {192, false, false, false, 0, 0, 0}, {192, false, false, false, 1, 8, 0},
+        {192, false, false, false, 8, 1, 0}, {192, false, false, false, 191, 191, 0},
+        {64, true, false, false, 1, 55, 0},  {128, false, true, false, 65, 72, 31},
+        {64, false, false, true, 1, 8, 31},  {64, false, false, true, 2, 16, 0},
+        {64, true, true, true, 2, 47, 31},   {64, true, true, true, 3, 39, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + (c.usd ? " usd" : "") + (c.rtl ? " rtl" : "") + (c.zz ? " zz" : "") +
+                     " line " + std::to_string(c.line));
+        const CZxLineOrder order(EZxOrder::Screen, 32, c.height, c.usd, c.rtl, c.zz, 1, EZxAttrOrder::Screen);
+        EXPECT_EQ(c.height, order.AttrLineCount());
+        std::vector<SZxPosition> cells;
+        order.AttrPositions(c.line, cells);
+        ASSERT_EQ(32u, cells.size());
+        EXPECT_EQ(c.row, cells[0].row);
+        EXPECT_EQ(c.row, cells[31].row);
+        EXPECT_EQ(c.firstByte, cells[0].byte);
+        EXPECT_EQ(31 - c.firstByte, cells[31].byte);
+    }
+    // The rows order of the same cells: line m is pixel row m.
+    const CZxLineOrder rows(EZxOrder::Screen, 32, 64, false, false, false, 1);
+    std::vector<SZxPosition> cells;
+    rows.AttrPositions(1, cells);
+    EXPECT_EQ(1, cells[0].row);
+}
+
+TEST(ZxLineOrder, RefusedShapes)
+{
+    EXPECT_THROW(CZxLineOrder(EZxOrder::Rows, 2, 8, false, false, false, 3), std::invalid_argument);
+    EXPECT_THROW(CZxLineOrder(EZxOrder::Rows, 2, 8, false, false, false, 0), std::invalid_argument);
+    EXPECT_THROW(CZxLineOrder(EZxOrder::Rows, 2, 8, false, false, false, 16), std::invalid_argument);
+    EXPECT_THROW(CZxLineOrder(EZxOrder::Rows, 32, 64, false, false, false, 1, EZxAttrOrder::Screen),
+                 std::invalid_argument);
+    EXPECT_THROW(CZxLineOrder(EZxOrder::Rcs, 32, 64, false, false, false, 1, EZxAttrOrder::Screen),
+                 std::invalid_argument);
+    EXPECT_THROW(CZxLineOrder(EZxOrder::Screen, 32, 64, false, false, false, 2, EZxAttrOrder::Screen),
+                 std::invalid_argument);
+    for (EZxOrder order : {EZxOrder::Screen, EZxOrder::Rcs})
+        for (int height : {64, 128, 192})
+            EXPECT_NO_THROW(CZxLineOrder(order, 32, height, false, false, false));
+}
+
 }  // namespace

@@ -30,9 +30,9 @@ std::string Written(const SMapCase& c)
     CZxMapWriter writer(out);
     writer.m_form = c.form;
     writer.m_name = c.name;
-    writer.m_leadText = c.lead;
-    writer.m_hexOutput = c.hex;
-    writer.m_hexPrefix = c.prefix;
+    writer.m_numberForm.leadText = c.lead;
+    writer.m_numberForm.hex = c.hex;
+    writer.m_numberForm.hexPrefix = c.prefix;
     writer.Write(c.map, c.columns, c.tiles);
     return out.str();
 }
@@ -67,6 +67,34 @@ TEST(ZxMapWriter, EveryFormOneLinePerFrameRow)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.expected, Written(c));
     }
+}
+
+// A C map under a header starts with the line that includes it; the other
+// forms have no such line.
+TEST(ZxMapWriter, CMapIncludesTheHeaderFirst)
+{
+    const std::vector<std::uint32_t> map = {0, 1};
+    const struct {
+        EZxForm form;
+        std::string expected;
+    } cases[] = {
+        {EZxForm::C, "#include \"lvl.h\"\nconst unsigned char lvl_map[2] = {\n  0,1\n};\n"},
+        {EZxForm::Text, "lvl_map:\ndb 0,1\n"},
+        {EZxForm::Raw, std::string("\0\1", 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::ostringstream out;
+        CZxMapWriter writer(out);
+        writer.m_form = c.form;
+        writer.m_name = "lvl";
+        writer.m_header = "gfx/lvl.h";
+        writer.Write(map, 2, 2);
+        EXPECT_EQ(c.expected, out.str());
+    }
+    EXPECT_EQ("lvl_map", CZxMapWriter::ArrayName("lvl"));
+    EXPECT_FALSE(CZxMapWriter::Words(256));
+    EXPECT_TRUE(CZxMapWriter::Words(257));
 }
 
 TEST(ZxMapWriter, MoreTilesThanTwoBytesNumberAreRefusedBeforeWriting)

@@ -63,6 +63,24 @@ SReadBack ReadBack(const std::string& bytes)
     return picture;
 }
 
+// One pixel of a picture read back: its place and its RGBA value.
+struct SPixel {
+    int x, y;
+    int r, g, b, a;
+};
+
+void ExpectPixels(const SReadBack& picture, const std::vector<SPixel>& pixels)
+{
+    for (const SPixel& c : pixels) {
+        SCOPED_TRACE("x " + std::to_string(c.x) + " y " + std::to_string(c.y));
+        const png_byte* p = picture.Pixel(c.x, c.y);
+        EXPECT_EQ(c.r, p[0]);
+        EXPECT_EQ(c.g, p[1]);
+        EXPECT_EQ(c.b, p[2]);
+        EXPECT_EQ(c.a, p[3]);
+    }
+}
+
 std::string Write(const CZxPreview& preview)
 {
     std::ostringstream out;
@@ -178,22 +196,16 @@ TEST(ZxPreview, CopyWithAGridShowsInkAndPaper)
     const SReadBack picture = ReadBack(Write(preview));
     ASSERT_EQ(16u, picture.width);
     ASSERT_EQ(9u, picture.height);
-    const struct {
-        int x, y;
-        int r, g, b, a;
-    } cases[] = {
-        {0, 0, 0xFF, 0xFF, 0, 255},  {1, 0, 0, 0, 0xFF, 255},        {15, 7, 0xD7, 0, 0, 255},
-        {14, 7, 0, 0xD7, 0xD7, 255}, {0, 8, 0xD7, 0xD7, 0xD7, 255},  {7, 8, 0, 0, 0, 255},
-        {15, 8, 0, 0, 0, 0},         {14, 8, 0xD7, 0xD7, 0xD7, 255},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("x " + std::to_string(c.x) + " y " + std::to_string(c.y));
-        const png_byte* p = picture.Pixel(c.x, c.y);
-        EXPECT_EQ(c.r, p[0]);
-        EXPECT_EQ(c.g, p[1]);
-        EXPECT_EQ(c.b, p[2]);
-        EXPECT_EQ(c.a, p[3]);
-    }
+    ExpectPixels(picture, {
+                              {0, 0, 0xFF, 0xFF, 0, 255},
+                              {1, 0, 0, 0, 0xFF, 255},
+                              {15, 7, 0xD7, 0, 0, 255},
+                              {14, 7, 0, 0xD7, 0xD7, 255},
+                              {0, 8, 0xD7, 0xD7, 0xD7, 255},
+                              {7, 8, 0, 0, 0, 255},
+                              {15, 8, 0, 0, 0, 0},
+                              {14, 8, 0xD7, 0xD7, 0xD7, 255},
+                          });
 }
 
 // Four frames of a 2 by 2 grid, each of two copies (8 by 2): frame k = 2j + i
@@ -234,6 +246,28 @@ TEST(ZxPreview, NothingToShowIsAWriteError)
     } catch (const CWriteException& e) {
         EXPECT_EQ(0u, std::string(e.what()).find("preview picture: ")) << e.what();
     }
+}
+
+// Cells of 2 rows: rows 0..1 take the first cell's colours, rows 2..3 the
+// second's.
+TEST(ZxPreview, CellsOfTheirHeightShowTheirOwnColours)
+{
+    CZxImage copy(8, 4);
+    copy.m_cellHeight = 2;
+    for (int r = 0; r < 4; ++r)
+        copy.ImageRow(r)[0] = 0x80;  // pixel 0 on
+    copy.m_attrs = {2, 8 + 6};       // red on black, yellow on blue
+    CZxPreview preview;
+    preview.Add(copy);
+    const SReadBack picture = ReadBack(Write(preview));
+    ASSERT_EQ(4u, picture.height);
+    ExpectPixels(picture, {
+                              {0, 0, 0xD7, 0, 0, 255},
+                              {1, 1, 0, 0, 0, 255},
+                              {0, 2, 0xD7, 0xD7, 0, 255},
+                              {1, 2, 0, 0, 0xD7, 255},
+                              {0, 3, 0xD7, 0xD7, 0, 255},
+                          });
 }
 
 }  // namespace

@@ -17,10 +17,13 @@ std::string Bytes(std::initializer_list<int> values)
     return s;
 }
 
-// Writes `data` through a stream on the tape, as the run does, then the tape.
-std::string Tape(const std::string& name, int origin, const std::string& data)
+// Writes `data` through a stream on the tape, as the run does, then the tape;
+// `loader`: 0 none, 1 a loader, 2 a loader of a screen.
+std::string Tape(const std::string& name, int origin, const std::string& data, int loader = 0)
 {
     CZxTape tape(name, origin);
+    if (loader > 0)
+        tape.SetLoader(loader == 2);
     std::ostream in(&tape);
     // One byte on its own, then the rest in one piece: both ways in.
     if (!data.empty())
@@ -81,6 +84,92 @@ TEST(ZxTape, LargestBlockAndOneByteMore)
         }
         EXPECT_EQ("", out.str());
     }
+}
+
+// A loader before CODE above BASIC, worked by hand. The program is line 10
+// (00 0A), 18 bytes after its length (12 00): CLEAR 32767 as typed and as a
+// number (0E, 0, sign 0, FF 7F, 0), ":", LOAD ""CODE, ENTER; 22 bytes in all.
+// Header checksum: 'a'^'b' = 03, ^16^0A^16 = 09. Data checksum: FF and the
+// program's bytes = D4.
+TEST(ZxTape, LoaderClearsBelowTheCode)
+{
+    const std::string program = Bytes({0x00, 0x0A, 0x12, 0x00, 0xFD, '3',  '2',  '7',  '6',  '7',  0x0E,
+                                       0x00, 0x00, 0xFF, 0x7F, 0x00, 0x3A, 0xEF, 0x22, 0x22, 0xAF, 0x0D});
+    EXPECT_EQ(Bytes({0x13, 0x00,                                                        // program header
+                     0x00, 0x00, 'a',  'b',  ' ',  ' ',  ' ', ' ', ' ', ' ', ' ', ' ',  // flag, program, name
+                     0x16, 0x00, 0x0A, 0x00, 0x16, 0x00,                                // length, line 10, length
+                     0x09,                                                              // checksum
+                     0x18, 0x00, 0xFF}) +
+                  program +
+                  Bytes({0xD4,  // program's checksum
+                         0x13, 0x00, 0x00, 0x03, 'a',  'b',  ' ',  ' ', ' ', ' ', ' ', ' ', ' ', ' ',  // CODE header
+                         0x03, 0x00, 0x00, 0x80, 0x00, 0x80, 0x03,  // 3 bytes at 32768
+                         0x05, 0x00, 0xFF, 0x01, 0x02, 0x03, 0xFF}),
+              Tape("ab", 32768, Bytes({1, 2, 3}), 1));
+}
+
+// A screen's loader: 10 LOAD ""SCREEN$, nine bytes. Header checksum:
+// 't'^'t' = 0, 'i'^'l' = 05, ^'e' = 60, ^' ' (five of them) = 40, ^09^0A^09 =
+// 4A. Data checksum: FF^0A^05^EF^AA^0D = B8.
+TEST(ZxTape, LoaderOfAScreen)
+{
+    const std::string tape = Tape("title", 16384, std::string(6912, '\0'), 2);
+    ASSERT_EQ(2u + 19 + 2 + 11 + 2 + 19 + 2 + 6914, tape.size());
+    EXPECT_EQ(
+        Bytes({0x13, 0x00, 0x00, 0x00, 't',  'i',  't',  'l',  'e',  ' ',  ' ',  ' ',  ' ',  ' ',  0x09, 0x00, 0x0A,
+               0x00, 0x09, 0x00, 0x4A, 0x0B, 0x00, 0xFF, 0x00, 0x0A, 0x05, 0x00, 0xEF, 0x22, 0x22, 0xAA, 0x0D, 0xB8}),
+        tape.substr(0, 34));
+    EXPECT_EQ(Bytes({0x13, 0x00, 0x00, 0x03}), tape.substr(34, 4));
+    EXPECT_EQ(Bytes({0x00, 0x1B, 0x00, 0x40}), tape.substr(48, 4)) << "6912 bytes at 16384";
+}
+
+// Which line the loader has: SCREEN$ only for a screen's 6,144 or 6,912 bytes
+// at 16384 (longer data stop LOAD ""SCREEN$ with a loading error); CLEAR only
+// from 24001 on.
+TEST(ZxTape, LoaderLineForEachPlace)
+{
+    const std::string code = Bytes({0x00, 0x0A, 0x05, 0x00, 0xEF, 0x22, 0x22, 0xAF, 0x0D});
+    const std::string screen = Bytes({0x00, 0x0A, 0x05, 0x00, 0xEF, 0x22, 0x22, 0xAA, 0x0D});
+    const struct {
+        int loader;
+        int origin;
+        std::size_t size;
+        std::string program;
+    } cases[] = {
+        {2, 16384, 6144, screen},
+        {2, 16384, 6912, screen},
+        {2, 16384, 6143, code},
+        {2, 16384, 12288, code},
+        {2, 16385, 6912, code},
+        {1, 16384, 6912, code},
+        {1, 24000, 4, code},
+        {1, 24001, 4, Bytes({0x00, 0x0A, 0x12, 0x00, 0xFD, '2',  '4',  '0',  '0',  '0',  0x0E,
+                             0x00, 0x00, 0xC0, 0x5D, 0x00, 0x3A, 0xEF, 0x22, 0x22, 0xAF, 0x0D})},
+        {2, 65535, 1, Bytes({0x00, 0x0A, 0x12, 0x00, 0xFD, '6',  '5',  '5',  '3',  '4',  0x0E,
+                             0x00, 0x00, 0xFE, 0xFF, 0x00, 0x3A, 0xEF, 0x22, 0x22, 0xAF, 0x0D})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("loader " + std::to_string(c.loader) + " at " + std::to_string(c.origin) + ", " +
+                     std::to_string(c.size) + " bytes");
+        const std::string tape = Tape("x", c.origin, std::string(c.size, '\1'), c.loader);
+        ASSERT_GT(tape.size(), 24 + c.program.size());
+        EXPECT_EQ(c.program, tape.substr(24, c.program.size()));
+        // The header gives the program's length twice and line 10.
+        const char length = static_cast<char>(c.program.size());
+        EXPECT_EQ(std::string({length, 0x00, 0x0A, 0x00, length, 0x00}), tape.substr(14, 6));
+    }
+}
+
+// Data too large for the CODE block leaves the loader off the tape too.
+TEST(ZxTape, NothingOfTheLoaderWhenTheDataDoNotFit)
+{
+    CZxTape tape("big", 32768);
+    tape.SetLoader(false);
+    std::ostream in(&tape);
+    in << std::string(65534, '\1');
+    std::ostringstream out;
+    EXPECT_THROW(tape.Write(out), CZxTape::CExTooLarge);
+    EXPECT_EQ("", out.str());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The codes are stable: the options parse them and the writer acts on them.
 #pragma once
 
-enum MaskFormat : int {
+enum class EZxMaskFormat : int {
     ImageOnly = 0,       ///< "b": bitmap bytes only
     MaskOnly = 1,        ///< "m": mask bytes only
     MaskImageBytes = 2,  ///< "mb": mask byte, then bitmap byte, at each position

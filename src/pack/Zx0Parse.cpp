@@ -1,0 +1,436 @@
+#include "pack/Zx0Parse.h"
+
+#include <algorithm>
+
+#include "common/Bits.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+CZx0Parse::CZx0Parse(const std::uint8_t* data, int size)
+    : m_data(data),
+      m_size(size),
+      m_sources(data, size),
+      m_starts(size),
+      m_updateHead(static_cast<std::size_t>(size) + 1, -1),
+      m_copyAt(static_cast<std::size_t>(size) + 1, {-1, -1}),
+      m_match(static_cast<std::size_t>(size) + 1),
+      m_arrive(static_cast<std::size_t>(size) + 1),
+      m_bestCost(static_cast<std::size_t>(size) + 1, CZx0Cost::kInfinity),
+      m_bestNode(static_cast<std::size_t>(size) + 1, -1),
+      m_window(static_cast<std::size_t>(CZx0Cost::BitLength(static_cast<unsigned>(size)) + 1)),
+      m_windowHead(m_window.size(), 0)
+{
+    // Room for the nodes and copies that screens and sprites make (about 25
+    // and 15 per byte), so that they are not moved while they grow; larger
+    // inputs grow them as they go.
+    const std::size_t room = static_cast<std::size_t>(std::min(size, 65536));
+    m_nodes.reserve(room * 32);
+    m_copies.reserve(room * 16);
+}
+
+int CZx0Parse::NewCopy(int p, int end, int cost, int parent)
+{
+    const int copy = static_cast<int>(m_copies.size());
+    m_copies.push_back({cost, parent, end - p, end, EZx0Block::NewOffset, false});
+    for (int span = 2; end - span > p; span *= 2) {
+        int u = m_freeUpdate;
+        if (u >= 0) {
+            m_freeUpdate = m_updates[static_cast<std::size_t>(u)].next;
+        } else {
+            u = static_cast<int>(m_updates.size());
+            m_updates.push_back({});
+        }
+        int& head = m_updateHead[static_cast<std::size_t>(end - span)];
+        m_updates[static_cast<std::size_t>(u)] = {copy, head};
+        head = u;
+    }
+    return copy;
+}
+
+void CZx0Parse::AddMatches(int p, int runStart)
+{
+    if (p + 1 >= m_size)
+        return;
+    const int fromCost = m_bestCost[static_cast<std::size_t>(p)];
+    const int fromNode = m_bestNode[static_cast<std::size_t>(p)];
+    // A copy that started before p ends where it ends: from p it costs less
+    // only where its length code gets shorter (the cheapest state never
+    // gets cheaper further on), and those places were noted when it was
+    // found (doc/zx0-parse.md, F1 and F2).
+    for (int u = m_updateHead[static_cast<std::size_t>(p)]; u >= 0;) {
+        const SUpdate& update = m_updates[static_cast<std::size_t>(u)];
+        SCopy& copy = m_copies[static_cast<std::size_t>(update.copy)];
+        const int length = copy.end - p;
+        const int cost = fromCost + 8 + CZx0Cost::EliasBits(static_cast<unsigned>(length - 1));
+        if (cost < copy.cost) {
+            copy.cost = cost;
+            copy.parent = fromNode;
+            copy.length = length;
+        }
+        const int next = update.next;
+        m_updates[static_cast<std::size_t>(u)].next = m_freeUpdate;
+        m_freeUpdate = u;
+        u = next;
+    }
+    m_updateHead[static_cast<std::size_t>(p)] = -1;
+    // The sources in p's own run are AddRunMatches' (offset 1 covers the
+    // lengths they reach).
+    int covered = 1;
+    const bool inRun = runStart < p && m_data[p + 1] == m_data[p];
+    if (inRun)
+        covered = m_sources.Run(p);
+    // Only the copies that start here: a source whose byte before matches
+    // the one before p continues a copy found before.
+    const int before = m_data[p - 1];
+    const int pair = m_data[p] << 8 | m_data[p + 1];
+    // Where both bytes are one byte, so are the source's: two runs of it
+    // match up to the shorter, and past it only when both end together.
+    const bool runs = m_data[p] == m_data[p + 1];
+    const int run = m_sources.Run(p);
+    for (int g = m_sources.PairFirst(pair); g >= 0; g = m_sources.GroupNext(g)) {
+        if (m_sources.GroupBefore(g) == before)
+            continue;
+        // The inside of earlier runs of p's byte, when p starts a run of
+        // it: every source there with more of the byte after it than p has
+        // copies p's run and no more, so those offsets arrive together.
+        const bool inside = runs && m_sources.GroupBefore(g) == m_data[p];
+        for (int x = m_sources.GroupHead(g); x >= 0 && p - x <= CZx0Cost::kMaxOffset;) {
+            const auto single = [&](int offset, int length) {
+                const int offsetBits = CZx0Cost::OffsetBits(offset);
+                NoteClassEnd((offsetBits - 1) / 2, p + length, offset);
+                AddArrival(p + length, offset, CopyTo(p, p + length, fromCost, fromNode));
+            };
+            if (inRun && x >= runStart) {
+                x = m_sources.Chain(x);
+                continue;
+            }
+            if (inside) {
+                const int low = std::max(m_sources.RunStart(x) + 1, p - CZx0Cost::kMaxOffset);
+                const int runEnd = x + m_sources.Run(x);
+                const int longer = std::min(x, runEnd - run - 1);  // the last source with more of the byte
+                for (int y = x; y > std::max(longer, low - 1); --y) {
+                    const int rest = runEnd - y;
+                    single(p - y, rest < run ? rest : run + m_sources.MatchLength(p + run, y + run));
+                }
+                if (longer >= low) {
+                    // Offsets p - longer to p - low, the lowest of each class.
+                    const int first = p - longer;
+                    const int last = p - low;
+                    for (int cls = CZx0Cost::ClassOf(first); cls <= CZx0Cost::ClassOf(last); ++cls)
+                        NoteClassEnd(cls, p + run, std::max(first, 128 * ((1 << cls) - 1) + 1));
+                    AddArrival(p + run, first, CopyTo(p, p + run, fromCost, fromNode), last);
+                }
+                x = m_sources.Chain(low);
+                continue;
+            }
+            int length = run;
+            if (!runs) {
+                length = m_sources.MatchLength(p, x);
+            } else if (m_sources.Run(x) != run) {
+                length = std::min(run, m_sources.Run(x));
+            } else {
+                length += m_sources.MatchLength(p + run, x + run);
+            }
+            single(p - x, length);
+            x = m_sources.Chain(x);
+        }
+    }
+    // Per class, the cheapest new offset to every position the class's
+    // longest copy reaches: from here to the positions it reaches for the
+    // first time, and to those whose length code is shorter from here than
+    // from one step before (lengths 2, 4, 8 and on).
+    for (int cls = 0; cls < kClasses; ++cls) {
+        const int end = m_classEnd[cls];
+        if (end < p + 2)
+            continue;
+        const int offset = m_classOffset[cls];
+        const int fresh = std::max(m_classOffered[cls], p + covered);
+        for (int y = fresh + 1; y <= end; ++y)
+            m_match[static_cast<std::size_t>(y)].Offer(fromCost + CZx0Cost::NewOffsetBits(offset, y - p), fromNode,
+                                                       y - p, offset, EZx0Block::NewOffset);
+        m_classOffered[cls] = std::max(m_classOffered[cls], end);
+        for (int length = 2; p + length <= std::min(end, fresh); length *= 2)
+            if (length > covered)
+                m_match[static_cast<std::size_t>(p + length)].Offer(fromCost + CZx0Cost::NewOffsetBits(offset, length),
+                                                                    fromNode, length, offset, EZx0Block::NewOffset);
+    }
+}
+
+void CZx0Parse::AddRunMatches(int q, int runStart)
+{
+    // Copies at offset 1 from p in [lo, q-2] to q; a code of 2k+1 bits for
+    // q-p-1 in [2^k, 2^(k+1)).
+    const int lo = std::max(runStart + 1, 1);
+    for (std::size_t k = 0; k < m_window.size(); ++k) {
+        std::vector<int>& window = m_window[k];
+        std::size_t& head = m_windowHead[k];
+        const int span = 1 << k;
+        const int enter = q - 1 - span;
+        if (enter >= lo) {
+            const int cost = m_bestCost[static_cast<std::size_t>(enter)];
+            while (window.size() > head && m_bestCost[static_cast<std::size_t>(window.back())] >= cost)
+                window.pop_back();
+            window.push_back(enter);
+        }
+        while (window.size() > head && window[head] < q - 2 * span)
+            ++head;
+        if (window.size() > head) {
+            const int p = window[head];
+            m_match[static_cast<std::size_t>(q)].Offer(
+                m_bestCost[static_cast<std::size_t>(p)] + 9 + 2 * static_cast<int>(k) + 1,
+                m_bestNode[static_cast<std::size_t>(p)], q - p, 1, EZx0Block::NewOffset);
+        }
+    }
+}
+
+void CZx0Parse::AddRunArrivals(int end, int runStart)
+{
+    // Offset o copies from any p in [runStart + o, end - 2] to the end; the
+    // cheapest p per o comes from the minimum over the suffixes.
+    const int length = end - runStart;
+    if (length < 3)
+        return;
+    m_suffix.assign(static_cast<std::size_t>(length), {CZx0Cost::kInfinity, -1});
+    for (int p = end - 2; p > runStart && p >= 1; --p) {
+        std::pair<int, int> here = {
+            m_bestCost[static_cast<std::size_t>(p)] + CZx0Cost::EliasBits(static_cast<unsigned>(end - p - 1)), p};
+        const std::pair<int, int>& later = m_suffix[static_cast<std::size_t>(p + 1 - runStart)];
+        if (later.first < here.first)
+            here = later;
+        m_suffix[static_cast<std::size_t>(p - runStart)] = here;
+    }
+    for (int offset = 1; offset <= std::min(length - 2, CZx0Cost::kMaxOffset); ++offset) {
+        const std::pair<int, int>& from = m_suffix[static_cast<std::size_t>(offset)];
+        if (from.second < 0)
+            continue;
+        AddArrival(
+            end, offset,
+            AddEnd(from.first + 8 + CZx0Cost::OffsetBits(offset), m_bestNode[static_cast<std::size_t>(from.second)],
+                   end - from.second, end, EZx0Block::NewOffset));
+    }
+}
+
+void CZx0Parse::AddLiteralStates(int q, int cheapest)
+{
+    m_lits.clear();
+    m_litCost.clear();
+    // The live offsets whose byte matches here but not the byte before,
+    // eight offsets a time: the bytes q - offset for ascending offsets lie
+    // ascending in the reversed data, and each live offset has a flag byte
+    // of 0x80. An offset's bases, once it has some, never run out. Which
+    // states are kept: doc/zx0-parse.md, F4 and F6.
+    const std::uint8_t here = m_data[q];
+    const std::uint8_t before = m_data[q - 1];
+    // And whether the next byte matches too (never at the last byte).
+    const bool hasNext = q + 1 < m_size;
+    const std::uint8_t next = hasNext ? m_data[q + 1] : 0;
+    const int last = std::min(q, m_starts.LiveEnd());
+    const std::uint8_t* reversed = m_sources.Reversed(q);
+    const std::uint8_t* live = m_starts.Live();
+    m_spots.clear();
+    // The lowest value of an offset's bases with the shortest length code
+    // bounds every literal from them from below.
+    const int least = cheapest - 8 * q - 2;
+#if defined(__SSE2__)
+    const __m128i hereBytes = _mm_set1_epi8(static_cast<char>(here));
+    const __m128i beforeBytes = _mm_set1_epi8(static_cast<char>(before));
+    const __m128i nextBytes = _mm_set1_epi8(static_cast<char>(next));
+    const unsigned nextMask = hasNext ? 0xFFFFU : 0U;
+    const auto equal = [](const std::uint8_t* at, __m128i bytes) {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bytes)));
+    };
+    for (int base = 1; base <= last; base += 16) {
+        unsigned hits =
+            equal(reversed + base, hereBytes) &
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(live + base))));
+        if (hits == 0)
+            continue;
+        // Offset q has no byte before its source (the padding there is no
+        // byte of the data).
+        unsigned previous = equal(reversed + base + 1, beforeBytes);
+        if (q - base < 16)
+            previous &= ~(1U << (q - base));
+        hits &= ~previous;
+        const unsigned pairs = hits & nextMask & equal(reversed + base - 1, nextBytes);
+        if (pairs != 0) {
+            // A repeat of two bytes or more from a literal above that bound
+            // never beats a new offset (below): those offsets are left out
+            // here already.
+            const __m128i bound = _mm_set1_epi32(least);
+            const int* front = m_starts.Fronts() + base;
+            const auto above = [&](int i) {
+                return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
+            };
+            const __m128i words =
+                _mm_packs_epi16(_mm_packs_epi32(above(0), above(1)), _mm_packs_epi32(above(2), above(3)));
+            hits &= ~(pairs & static_cast<unsigned>(_mm_movemask_epi8(words)));
+        }
+        for (; hits != 0; hits &= hits - 1) {
+            const int bit = LowestBit(hits);
+            const int offset = base + bit;
+            if (offset <= last)
+                m_spots.push_back(2 * offset + static_cast<int>((pairs >> bit) & 1));
+        }
+    }
+#else
+    const std::uint64_t broadcast = 0x0101010101010101ULL * here;
+    const std::uint64_t broadcastBefore = 0x0101010101010101ULL * before;
+    const std::uint64_t broadcastNext = 0x0101010101010101ULL * next;
+    const std::uint64_t nextMask = hasNext ? ~0ULL : 0;
+    for (int base = 1; base <= last; base += 8) {
+        std::uint64_t hits =
+            CZx0Sources::EqualBytes(CZx0Sources::Load(reversed + base), broadcast) & CZx0Sources::Load(live + base);
+        if (hits == 0)
+            continue;
+        std::uint64_t previous = CZx0Sources::EqualBytes(CZx0Sources::Load(reversed + 1 + base), broadcastBefore);
+        if (q - base < 8)
+            previous &= ~(0x80ULL << (8 * (q - base)));
+        hits &= ~previous;
+        const std::uint64_t pairs =
+            hits & nextMask & CZx0Sources::EqualBytes(CZx0Sources::Load(reversed - 1 + base), broadcastNext);
+        for (; hits != 0; hits &= hits - 1) {
+            const int byte = CZx0Sources::LowestByte(hits);
+            const int offset = base + byte;
+            if (offset <= last)
+                m_spots.push_back(2 * offset + static_cast<int>((pairs >> (8 * byte + 7)) & 1));
+        }
+    }
+#endif
+    const std::size_t spots = m_spots.size();
+    for (std::size_t i = 0; i < spots; ++i) {
+        const int offset = m_spots[i] >> 1;
+        const bool pair = (m_spots[i] & 1) != 0;
+        const int above = m_starts.Front(offset) - least;
+        if (above > 0) {
+            if (pair)
+                continue;
+            // The same test as below on the bound: fewer one-byte matches
+            // than the bound needs are fewer than the excess needs.
+            if (!m_sources.SinglesMayPay(q, offset, above))
+                continue;
+        }
+        const SZx0Literal lit = m_starts.Literal(offset, q);
+        const int excess = lit.cost - cheapest;
+        if (excess > CZx0Cost::RepeatSaving(offset)) {
+            if (pair)
+                continue;
+            if (!m_sources.SinglesMayPay(q, offset, excess - CZx0Cost::RepeatSaving(offset)))
+                continue;
+        }
+        m_lits.push_back({offset, AddNode(NodeOf(*lit.from, offset), q - lit.from->pos, offset, EZx0Block::Literal)});
+        m_litCost.push_back(lit.cost);
+    }
+}
+
+void CZx0Parse::TakeArrivals(int q)
+{
+    // Match states that arrive here, the cheapest per offset. Offsets
+    // that arrive together share their copy. The latest found are
+    // taken first; of equal states the first taken stays (doc/zx0-parse.md,
+    // F5 and F7).
+    std::vector<SArrival>& arrivals = m_arrive[static_cast<std::size_t>(q)];
+    for (auto it = arrivals.rbegin(); it != arrivals.rend(); ++it) {
+        const SArrival& a = *it;
+        const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
+        const int value = copy.cost - 8 * q;
+        if (copy.full) {
+            m_starts.Add(a.offset, q, value, a.copy);
+            continue;
+        }
+        const int last = std::max(a.last, a.offset);
+        for (int offset = a.offset; offset <= last; ++offset)
+            m_starts.Add(offset, q, value + CZx0Cost::OffsetBits(offset), a.copy);
+    }
+    // The room of a spent list is kept for another position, unless it
+    // grew large for one busy position: that goes back to the heap.
+    if (arrivals.capacity() > kSpareRoom) {
+        std::vector<SArrival>().swap(arrivals);
+    } else if (arrivals.capacity() != 0) {
+        arrivals.clear();
+        m_spare.emplace_back();
+        m_spare.back().swap(arrivals);
+    }
+}
+
+int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
+{
+    const int n = m_size;
+    // The start: a literal without its flag bit, the last offset 1.
+    const int start = AddNode(-1, 0, 1, EZx0Block::Repeat);
+    m_match[0].Offer(-1, -1, 0, 1, EZx0Block::Repeat);
+    int bestNode = start;
+    int bestCost = 0;
+    int runStart = 0;  // of the run of one byte that q-1 is in
+    for (int q = 0; q <= n; ++q) {
+        if (q >= 2) {
+            if (m_data[q - 1] != m_data[q - 2]) {
+                runStart = q - 1;
+                for (std::size_t k = 0; k < m_window.size(); ++k) {
+                    m_window[k].clear();
+                    m_windowHead[k] = 0;
+                }
+            }
+            AddRunMatches(q, runStart);
+            if (q == n || m_data[q] != m_data[q - 1])
+                AddRunArrivals(q, runStart);
+        }
+        // The states ending in a match here.
+        const SBest& m = m_match[static_cast<std::size_t>(q)];
+        int matchNode = -1;
+        if (q == 0)
+            matchNode = start;
+        else if (m.cost < CZx0Cost::kInfinity)
+            matchNode = AddNode(m.parent, m.length, m.offset, m.kind);
+        // The cheapest literal ending here; the cheapest state of both kinds.
+        const SZx0Literal anyLit = CZx0LiteralStarts::Best(m_anyBases, q);
+        const int literalBest = anyLit.cost;
+        if (anyLit.from != nullptr && literalBest <= m.cost) {
+            bestCost = literalBest;
+            bestNode = AddNode(anyLit.from->link, q - anyLit.from->pos, 0, EZx0Block::Literal);
+        } else {
+            bestCost = m.cost;
+            bestNode = matchNode;
+        }
+        m_bestCost[static_cast<std::size_t>(q)] = bestCost;
+        m_bestNode[static_cast<std::size_t>(q)] = bestNode;
+        if (q == n)
+            break;
+        // Literal states that may repeat their offset here.
+        if (q > 0)
+            AddLiteralStates(q, bestCost);
+        // Match states from here on literals.
+        if (matchNode >= 0)
+            CZx0LiteralStarts::Add(m_anyBases, {q, m.cost - 8 * q, matchNode}, m_starts.Spread());
+        if (q == 0)
+            m_starts.AddStart(start);
+        TakeArrivals(q);
+        // Repeats from the literal states.
+        for (std::size_t i = 0; i < m_lits.size(); ++i) {
+            const int offset = m_lits[i].first;
+            const int node = m_lits[i].second;
+            const int cost = m_litCost[i];
+            const int length = m_sources.MatchLength(q, q - offset);
+            for (int l = 1; l <= length; ++l)
+                m_match[static_cast<std::size_t>(q + l)].Offer(cost + CZx0Cost::RepeatBits(l), node, l, offset,
+                                                               EZx0Block::Repeat);
+            AddArrival(q + length, offset,
+                       AddEnd(cost + CZx0Cost::RepeatBits(length), node, length, q + length, EZx0Block::Repeat));
+        }
+        // New offsets from the cheapest state (the first block is a literal).
+        if (q > 0)
+            AddMatches(q, m_data[q] == m_data[q - 1] ? runStart : q);
+        if (q + 1 < n)
+            m_sources.Add(q);
+    }
+    // The blocks from the end back.
+    blocks.clear();
+    for (int node = bestNode; node != start; node = m_nodes[static_cast<std::size_t>(node)].parent) {
+        const SNode& s = m_nodes[static_cast<std::size_t>(node)];
+        blocks.push_back({s.kind, s.length, s.offset});
+    }
+    std::reverse(blocks.begin(), blocks.end());
+    return bestCost + CZx0Cost::kEndBits;
+}

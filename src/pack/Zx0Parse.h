@@ -1,0 +1,175 @@
+// The exact parse of a ZX0 stream: the shortest path over the states
+// (position, last offset, last block a literal or not), costs in bits, and
+// the pruning that keeps it exact while it looks at few of them
+// (doc/zx0-parse.md).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "pack/Zx0Block.h"
+#include "pack/Zx0Cost.h"
+#include "pack/Zx0LiteralStarts.h"
+#include "pack/Zx0Sources.h"
+
+class CZx0Parse {
+public:
+    /// For `size` bytes (at least 1) at `data`, which stay put meanwhile.
+    CZx0Parse(const std::uint8_t* data, int size);
+
+    /// The cheapest block sequence, in order; returns its length in bits
+    /// with the end marker.
+    int Run(std::vector<SZx0Block>& blocks);
+
+private:
+    /// One parse step: the last block of a path and the step before it.
+    struct SNode {
+        int parent;
+        int length;
+        int offset;
+        EZx0Block kind;
+    };
+    /// A match state arriving at a position.
+    struct SArrival {
+        int offset;
+        int copy;  ///< the copy or repeat (m_copies) it ends
+        int last;  ///< for a copy's offsets from `offset` on, the last one; else 0
+    };
+    /// New offsets found at one position that copy to one end: they cost
+    /// the same but for the offset's code, so they share their start, its
+    /// cost (without the offset's code) and its updates. A repeat, or a new
+    /// offset of a start of its own, has a record of its own with its whole
+    /// cost (`full`).
+    struct SCopy {
+        int cost;  ///< without the offset's code unless `full`
+        int parent;
+        int length;
+        int end;
+        EZx0Block kind = EZx0Block::NewOffset;
+        bool full = false;
+    };
+    /// The cheapest state ending in a match at a position so far.
+    struct SBest {
+        int cost = CZx0Cost::kInfinity;
+        int parent = -1;
+        int length = 0;
+        int offset = 0;
+        EZx0Block kind = EZx0Block::Literal;
+
+        void Offer(int c, int p, int len, int off, EZx0Block k)
+        {
+            if (c < cost) {
+                cost = c;
+                parent = p;
+                length = len;
+                offset = off;
+                kind = k;
+            }
+        }
+    };
+    /// A pending update of a new-offset copy that runs through a position.
+    struct SUpdate {
+        int copy;
+        int next;
+    };
+
+    int AddNode(int parent, int length, int offset, EZx0Block kind)
+    {
+        m_nodes.push_back({parent, length, offset, kind});
+        return static_cast<int>(m_nodes.size()) - 1;
+    }
+    void AddMatches(int p, int runStart);
+    /// The furthest end a copy of the class `cls` of offset code reaches,
+    /// and the lowest offset of the class that reaches it.
+    void NoteClassEnd(int cls, int end, int offset)
+    {
+        if (end > m_classEnd[cls] || (end == m_classEnd[cls] && offset < m_classOffset[cls])) {
+            m_classEnd[cls] = end;
+            m_classOffset[cls] = offset;
+        }
+    }
+    /// The copy from p, the cheapest state there (`fromCost`, `fromNode`),
+    /// to `end`: one for all offsets found at p that reach it.
+    int CopyTo(int p, int end, int fromCost, int fromNode)
+    {
+        std::pair<int, int>& at = m_copyAt[static_cast<std::size_t>(end)];
+        if (at.first != p)
+            at = {p, NewCopy(p, end, fromCost + CZx0Cost::NewCopyBits(end - p), fromNode)};
+        return at.second;
+    }
+    /// A copy from p to `end` at `cost` (without the offset's code), with
+    /// the places noted where its length code from a later start gets
+    /// shorter.
+    int NewCopy(int p, int end, int cost, int parent);
+    void AddArrival(int pos, int offset, int copy, int last = 0)
+    {
+        std::vector<SArrival>& here = m_arrive[static_cast<std::size_t>(pos)];
+        if (here.capacity() == 0 && !m_spare.empty()) {
+            here.swap(m_spare.back());
+            m_spare.pop_back();
+        }
+        here.push_back({offset, copy, last});
+    }
+    /// A match state that ends a repeat or another block of its own cost.
+    int AddEnd(int cost, int parent, int length, int end, EZx0Block kind)
+    {
+        m_copies.push_back({cost, parent, length, end, kind, true});
+        return static_cast<int>(m_copies.size()) - 1;
+    }
+    int NodeOf(const SZx0Base& base, int offset)
+    {
+        if (base.link < 0) {
+            const SCopy& c = m_copies[static_cast<std::size_t>(~base.link)];
+            base.link = AddNode(c.parent, c.length, offset, c.kind);
+        }
+        return base.link;
+    }
+    void AddLiteralStates(int q, int cheapest);
+    /// New offsets inside the run of one byte that ends at `end` (or goes
+    /// on), from sources in the same run: every offset there copies to the
+    /// run's end, so they are taken together instead of one source at a time.
+    void AddRunMatches(int q, int runStart);
+    void AddRunArrivals(int end, int runStart);
+    /// The match states that arrive at q, the cheapest per offset, as starts
+    /// of literals.
+    void TakeArrivals(int q);
+
+    const std::uint8_t* m_data;
+    int m_size;
+    CZx0Sources m_sources;
+    CZx0LiteralStarts m_starts;
+    /// Per position the pending updates of new-offset arrivals whose copy
+    /// runs through it, one list in a pool.
+    std::vector<int> m_updateHead;
+    std::vector<SUpdate> m_updates;
+    int m_freeUpdate = -1;
+    std::vector<SCopy> m_copies;
+    /// Per end, the last position where a copy to it was found, and that copy.
+    std::vector<std::pair<int, int>> m_copyAt;
+    /// Per class of offset code: the furthest end of a copy found so far,
+    /// its offset, and the furthest end offered to positions in between.
+    static constexpr int kClasses = 8;
+    int m_classEnd[kClasses] = {};
+    int m_classOffset[kClasses] = {};
+    int m_classOffered[kClasses] = {};
+    std::vector<SNode> m_nodes;
+    std::vector<SBest> m_match;  ///< best state ending in a match, per position
+    /// Offset match states per position; the room of spent positions'
+    /// lists is used again.
+    std::vector<std::vector<SArrival>> m_arrive;
+    std::vector<std::vector<SArrival>> m_spare;
+    static constexpr std::size_t kSpareRoom = 1024;
+    std::vector<int> m_spots;
+    std::vector<SZx0Base> m_anyBases;
+    std::vector<std::pair<int, int>> m_lits;  ///< literal states at this position: offset, node
+    std::vector<int> m_litCost;
+    std::vector<int> m_bestCost;  ///< the cheapest state per position
+    std::vector<int> m_bestNode;
+    /// Per length code k: the starts of offset-1 copies that reach this
+    /// position with a code of 2k+1 bits, cheapest first (a sliding minimum).
+    std::vector<std::vector<int>> m_window;
+    std::vector<std::size_t> m_windowHead;
+    std::vector<std::pair<int, int>> m_suffix;
+};
