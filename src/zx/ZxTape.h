@@ -8,18 +8,19 @@
 
 #include <cstdint>
 #include <ostream>
-#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "common/Exceptions.h"
 
 class CZxTape : public std::streambuf {
 public:
     /// The output does not fit one data block; the message says how many
     /// bytes it holds: "N bytes do not fit one tape block".
-    class CExTooLarge : public std::runtime_error {
+    class CExTooLarge : public COutputSizeException {
     public:
-        explicit CExTooLarge(const std::string& message) : std::runtime_error(message) {}
+        explicit CExTooLarge(const std::string& message) : COutputSizeException(message) {}
     };
 
     /// The most bytes one block holds: its length, a 16-bit number, also

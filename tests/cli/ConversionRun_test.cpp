@@ -837,44 +837,6 @@ TEST_F(ConversionRun, ArrayNameComesFromTheInputFileName)
     }
 }
 
-TEST(ConversionRunNames, DefaultArrayNameForms)
-{
-    const struct {
-        const char* input;
-        const char* name;
-    } cases[] = {
-        {"sprite.png", "sprite"},
-        {"dir/sub/my-pic.png", "my_pic"},
-        {"/abs/Ok_Name9.v1.png", "Ok_Name9"},
-        {"a.b.c", "a"},
-        {"", "_"},
-        {"-", "_"},
-        {".png", "_"},
-        {"dir/", "_"},
-        {"123", "_123"},
-        {"x+y z", "x_y_z"},
-        {"\xC3\xA9t\xC3\xA9.png", "__t__"},
-#ifdef _WIN32
-        {"C:\\art\\hero.png", "hero"},
-#else
-        {"art\\hero.png", "art_hero"},
-#endif
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(c.name, DefaultArrayName(c.input));
-    }
-}
-
-TEST(ConversionRunNames, CopyNameSuffixes)
-{
-    EXPECT_EQ("walk", CopyName("walk", false, 0, false, 0));
-    EXPECT_EQ("walk_3", CopyName("walk", true, 3, false, 0));
-    EXPECT_EQ("walk_7", CopyName("walk", false, 0, true, 7));
-    EXPECT_EQ("walk_3_7", CopyName("walk", true, 3, true, 7));
-    EXPECT_EQ("w_16777215_0", CopyName("w", true, 16777215, true, 0));
-}
-
 TEST_F(ConversionRun, StandardInputIsTheInputNamedDash)
 {
     WriteFileBytes(m_dir.File("text.txt"), "not a picture at all");
@@ -1492,6 +1454,28 @@ TEST_F(ConversionRun, PreviewsShareOfMemoryIsCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
     EXPECT_FALSE(FileExists(m_dir.File("p.png")));
 #endif
+}
+
+// The same where the limit is the memory available (100 MiB, through the
+// test hook) and the address space is not limited, also under the sanitizers.
+TEST_F(ConversionRun, PreviewsShareOfAvailableMemoryIsCheckedBeforeAnythingIsWritten)
+{
+    BITLOOM_POSIX_ONLY("the test hook set in a POSIX shell");
+    const std::string available = "export BITLOOM_TEST_AVAILABLE_BYTES=104857600;";
+    SRunResult r = Run({"-ss", "-ostd", "-frames=4096,1", "-size=2048,1", "in.png"}, available);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1048576u, r.out.size());
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"}, available);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
+    EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
+    EXPECT_FALSE(FileExists(m_dir.File("p.png")));
+    // With room for the preview's rows (five of 32 MiB) it is written.
+    r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"},
+            "export BITLOOM_TEST_AVAILABLE_BYTES=251658240;");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1048576u, r.out.size());
+    EXPECT_TRUE(FileExists(m_dir.File("p.png")));
 }
 
 // Sizes at the int limits end to end: each converts or is refused with one

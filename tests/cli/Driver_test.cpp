@@ -178,6 +178,10 @@ TEST(Driver, EveryFailureLeavingTheConversionIsOneLineAndStatusTwo)
         {[] { throw std::bad_alloc(); }, "Error allocating image memory: std::bad_alloc\n"},
         {[] { throw CZxTape::CExTooLarge("65534 bytes do not fit one tape block"); },
          "Error in output size: 65534 bytes do not fit one tape block\n"},
+        {[] { throw COutputSizeException("an offset of 65536 does not fit a word"); },
+         "Error in output size: an offset of 65536 does not fit a word\n"},
+        {[] { throw CMemoryException("a picture of 9 by 9 pixels needs 1 GiB"); },
+         "Error allocating image memory: a picture of 9 by 9 pixels needs 1 GiB\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -261,7 +261,7 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
          [](const CZxOptions& o) {
              EXPECT_EQ(16, o.m_framesX);
              EXPECT_EQ(2, o.m_framesY);
-             EXPECT_EQ(1, o.m_framesIndex);
+             EXPECT_EQ(1, o.LastIndex("-frames="));
          }},
         {{"-FRAMES=0001,4096"},
          [](const CZxOptions& o) {
@@ -272,18 +272,18 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
          [](const CZxOptions& o) {
              EXPECT_EQ(3, o.m_framesX);
              EXPECT_EQ(4, o.m_framesY);
-             EXPECT_EQ(2, o.m_framesIndex);
+             EXPECT_EQ(2, o.LastIndex("-frames="));
          }},
         {{"-shift=08"}, [](const CZxOptions& o) { EXPECT_EQ(8, o.m_shift); }},
         {{"-shift=2", "-shift=4"},
          [](const CZxOptions& o) {
              EXPECT_EQ(4, o.m_shift);
-             EXPECT_EQ(2, o.m_shiftIndex);
+             EXPECT_EQ(2, o.LastIndex("-shift="));
          }},
         {{"-order=COLS"},
          [](const CZxOptions& o) {
              EXPECT_EQ(EZxOrder::Cols, o.m_order);
-             EXPECT_EQ(1, o.m_orderIndex);
+             EXPECT_EQ(1, o.LastIndex("-order="));
          }},
         {{"-order=cells"}, [](const CZxOptions& o) { EXPECT_EQ(EZxOrder::Cells, o.m_order); }},
         {{"-order=RCS"}, [](const CZxOptions& o) { EXPECT_EQ(EZxOrder::Rcs, o.m_order); }},
@@ -292,19 +292,19 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
          [](const CZxOptions& o) {
              EXPECT_EQ(EZxOrder::Screen, o.m_order);
              EXPECT_EQ(0, o.m_attr);
-             EXPECT_EQ(2, o.m_attrIndex);
+             EXPECT_EQ(2, o.LastIndex("-attr="));
          }},
         {{"-attr=00255"}, [](const CZxOptions& o) { EXPECT_EQ(255, o.m_attr); }},
         {{"-LABEL=Walk_Left2"},
          [](const CZxOptions& o) {
              EXPECT_EQ("Walk_Left2", o.m_label);
-             EXPECT_EQ(1, o.m_labelIndex);
+             EXPECT_EQ(1, o.LastIndex("-label="));
          }},
         {{"-label=_"}, [](const CZxOptions& o) { EXPECT_EQ("_", o.m_label); }},
         {{"-label=first", "-label=Last"},
          [](const CZxOptions& o) {
              EXPECT_EQ("Last", o.m_label);
-             EXPECT_EQ(2, o.m_labelIndex);
+             EXPECT_EQ(2, o.LastIndex("-label="));
          }},
         {{"-preview=a.png", "-preview=B.png"}, [](const CZxOptions& o) { EXPECT_EQ("B.png", o.m_previewFile); }},
         {{"-label=" + name64}, [name64](const CZxOptions& o) { EXPECT_EQ(name64, o.m_label); }},
@@ -327,7 +327,7 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
         {{"-Preview=Out/Sheet.PNG"},
          [](const CZxOptions& o) {
              EXPECT_EQ("Out/Sheet.PNG", o.m_previewFile);
-             EXPECT_EQ(1, o.m_previewIndex);
+             EXPECT_EQ(1, o.LastIndex("-preview="));
          }},
         {{"-preview=a=b"}, [](const CZxOptions& o) { EXPECT_EQ("a=b", o.m_previewFile); }},
         {{"-clear", "-MIRROR"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_clearMasked && o.m_mirror); }},
@@ -340,8 +340,8 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
          [](const CZxOptions& o) {
              EXPECT_EQ("-", o.m_inputFile);
              EXPECT_EQ("out.bin", o.m_outputFile);
-             EXPECT_EQ(1, o.m_inputIndex);
-             EXPECT_EQ(2, o.m_outputIndex);
+             EXPECT_EQ(1, o.LastIndex("input"));
+             EXPECT_EQ(2, o.LastIndex("output"));
          }},
         {{"", "-"}, [](const CZxOptions& o) { EXPECT_EQ("-", o.m_inputFile); }},
         // Colour, tile set and build switches.
@@ -353,26 +353,27 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
              EXPECT_EQ(-1, o.m_org);
              EXPECT_TRUE(o.m_mapFile.empty() && o.m_headerFile.empty() && o.m_tapName.empty());
          }},
-        {{"-COLOUR"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_colour && o.m_colourIndex == 1); }},
-        {{"-ss", "/color"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_colour && o.m_colourIndex == 2); }},
-        {{"-paper=7", "-paper=00"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_paper == 0 && o.m_paperIndex == 2); }},
+        {{"-COLOUR"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_colour && o.LastIndex("-colour") == 1); }},
+        {{"-ss", "/color"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_colour && o.LastIndex("-colour") == 2); }},
+        {{"-paper=7", "-paper=00"},
+         [](const CZxOptions& o) { EXPECT_TRUE(o.m_paper == 0 && o.LastIndex("-paper=") == 2); }},
         {{"-clash=ERROR"}, [](const CZxOptions& o) { EXPECT_EQ(EZxClash::Error, o.m_clash); }},
         {{"-clash=error", "-clash=Ignore"},
-         [](const CZxOptions& o) { EXPECT_TRUE(o.m_clash == EZxClash::Ignore && o.m_clashIndex == 2); }},
+         [](const CZxOptions& o) { EXPECT_TRUE(o.m_clash == EZxClash::Ignore && o.LastIndex("-clash=") == 2); }},
         {{"-unique", "-Map=Level.MAP"},
          [](const CZxOptions& o) {
-             EXPECT_TRUE(o.m_unique && o.m_uniqueIndex == 1);
+             EXPECT_TRUE(o.m_unique && o.LastIndex("-unique") == 1);
              EXPECT_EQ("Level.MAP", o.m_mapFile);
-             EXPECT_EQ(2, o.m_mapIndex);
+             EXPECT_EQ(2, o.LastIndex("-map="));
          }},
         {{"-zx0"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_zx0 && o.m_zx0Format == EZx0Format::Current); }},
         {{"-zx0=V1"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_zx0 && o.m_zx0Format == EZx0Format::Classic); }},
         {{"-zx0=v1", "-zx0=back"},
-         [](const CZxOptions& o) { EXPECT_TRUE(o.m_zx0Format == EZx0Format::Backwards && o.m_zx0Index == 2); }},
+         [](const CZxOptions& o) { EXPECT_TRUE(o.m_zx0Format == EZx0Format::Backwards && o.LastIndex("-zx0") == 2); }},
         {{"-zx0=back", "-ZX0"}, [](const CZxOptions& o) { EXPECT_EQ(EZx0Format::Current, o.m_zx0Format); }},
         {{"-table", "-oh=Out/Walk.H"},
          [](const CZxOptions& o) {
-             EXPECT_TRUE(o.m_table && o.m_tableIndex == 1);
+             EXPECT_TRUE(o.m_table && o.LastIndex("-table") == 1);
              EXPECT_EQ("Out/Walk.H", o.m_headerFile);
          }},
         {{"-otap=Title Pic!"},
@@ -386,7 +387,7 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
         {{"-otap=a", "-oc"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::C, o.Form()); }},
         {{"-oc", "-otap=a"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Tape, o.Form()); }},
         {{"-otap=a", "-obin"}, [](const CZxOptions& o) { EXPECT_EQ(EZxForm::Raw, o.Form()); }},
-        {{"-org=65535", "-org=0"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_org == 0 && o.m_orgIndex == 2); }},
+        {{"-org=65535", "-org=0"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_org == 0 && o.LastIndex("-org=") == 2); }},
     };
     for (const auto& c : cases) {
         std::string trace;

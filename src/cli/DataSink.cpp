@@ -1,0 +1,80 @@
+#include "cli/DataSink.h"
+
+#include <iostream>
+
+#include "cli/OutputSet.h"
+#include "cli/RunPlan.h"
+#include "common/Exceptions.h"
+#include "common/Platform.h"
+#include "zx/ZxImage.h"
+
+CDataSink::CDataSink(const CRunPlan& plan)
+    : m_plan(plan), m_out(std::cout.rdbuf()), m_writer(m_out), m_packer(plan.m_zx0Format)
+{
+    m_writer.m_form = plan.m_form;
+    m_writer.m_order = plan.m_order;
+    m_writer.m_numberForm = plan.m_numberForm;
+    m_table.name = plan.m_baseName;
+    m_table.copies = plan.m_copies;
+    m_table.sameSizes = !plan.m_zx0;  // compressed streams differ in size
+}
+
+CDataSink::~CDataSink() = default;
+
+void CDataSink::Open(COutputSet& outputs)
+{
+    if (!m_plan.m_toStdout) {
+        // Only where input.out is the input itself (a link to it), or a
+        // name such as /dev/stdin leads to the input read from there.
+        if (m_plan.m_inputFile == "-" ? CPlatform::IsStandardInput(m_plan.m_outputName)
+                                      : CPlatform::SameFile(m_plan.m_outputName, m_plan.m_inputFile))
+            throw CFileException(m_plan.m_outputName);
+        m_out.rdbuf(outputs.Open(m_plan.m_outputName, m_plan.m_textForm, m_plan.m_append).rdbuf());
+        m_out.clear();
+    } else if (m_plan.m_form == EZxForm::Raw || m_plan.m_form == EZxForm::Tape) {
+        CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
+    }
+}
+
+void CDataSink::Take(const CZxImage& copy, const SCopyPlace& place)
+{
+    if (place.tile.repeat)
+        return;  // the copies of a repeated frame are not written again
+    if (!m_plan.m_baseName.empty())
+        m_writer.m_label = m_plan.Label(place.tile.tile, place.copy);  // names carry the tile number
+    if (m_plan.m_zx0) {
+        m_raw.clear();
+        m_writer.Bytes(copy, m_raw);
+        m_stream.clear();
+        m_packer.Pack(m_raw.data(), m_raw.size(), m_stream);
+        m_writer.WriteBytes(m_stream.data(), m_stream.size());
+    } else {
+        m_writer.Write(copy);
+    }
+    // A copy that starts a frame starts a line of the table.
+    if (place.copy == 0)
+        m_table.frames.emplace_back();
+    m_table.frames.back().push_back(m_writer.m_label);
+    m_table.size = m_writer.LastSize();
+    m_table.width = copy.m_bytesPerRow;
+    m_table.height = copy.m_height;
+}
+
+void CDataSink::Finish()
+{
+    WriteTable();
+    Flush();
+}
+
+void CDataSink::WriteTable()
+{
+    if (m_plan.m_table)
+        m_writer.WriteTable(m_table);
+}
+
+void CDataSink::Flush()
+{
+    if (!m_out.flush())
+        throw CWriteException(m_plan.m_toStdout ? std::string("standard output")
+                                                : COutputSet::FileDestination(m_plan.m_outputName));
+}

@@ -1,0 +1,61 @@
+// The main output of a run: every copy of a frame that is not a repeat,
+// written by the writer under its label (or as one ZX0 stream), in the run's
+// form, to the main output file or standard output; then the pointer table
+// (-table). It keeps the table of what it wrote, which the header reads. The
+// sink owns its writer, its stream object and its scratch bytes; the file
+// belongs to the output set.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/CopySink.h"
+#include "pack/Zx0Packer.h"
+#include "zx/ZxWriter.h"
+
+class CRunPlan;
+
+class CDataSink : public CCopySink {
+public:
+    /// `plan` must outlive the sink.
+    explicit CDataSink(const CRunPlan& plan);
+    ~CDataSink() override;
+
+    /// The main output file (throws CFileException when it is the input
+    /// itself under another name), or standard output in binary for raw
+    /// and tape output.
+    void Open(COutputSet& outputs) override;
+    void Take(const CZxImage& copy, const SCopyPlace& place) override;
+    /// WriteTable(), then Flush().
+    void Finish() override;
+
+    /// The pointer table, with -table.
+    void WriteTable();
+    /// Hands the output on; throws CWriteException naming the destination
+    /// when it cannot all be written.
+    void Flush();
+
+    /// The stream the copies go through (the tape puts itself under it).
+    std::ostream& Stream() { return m_out; }
+    /// The writer, whose raw bytes of a copy tell repeated frames apart.
+    CZxWriter& Writer() { return m_writer; }
+    /// What was written under which name, for -table and the header.
+    const SZxTable& Table() const { return m_table; }
+    /// The label and size of the last copy written.
+    const std::string& LastLabel() const { return m_writer.m_label; }
+    std::uint64_t LastSize() const { return m_writer.LastSize(); }
+
+private:
+    const CRunPlan& m_plan;
+    /// An object of its own on standard output's buffer, so the number
+    /// formatting the writer sets never reaches std::cout.
+    std::ostream m_out;
+    CZxWriter m_writer;
+    SZxTable m_table;
+    /// With -zx0 each copy's raw bytes become one stream, written as one copy.
+    CZx0Packer m_packer;
+    std::vector<std::uint8_t> m_raw;
+    std::vector<std::uint8_t> m_stream;
+};
