@@ -139,10 +139,10 @@ TEST_F(Multicolour, NirvanaTilesOfEveryByteTheirOwn)
                 expected.push_back(narrow.Attr(t, k, i));
     }
     EXPECT_EQ(Bytes(expected), Out("tiles.bin"));
-    // Tile 0 by hand: bitmap 16..47, left column (0,1) (0,3) (0,5) (0,7) (1,2)
-    // (1,4) (1,6) (2,3), right column (0,2) (0,4) (0,6) (1,3) (1,5) (1,7)
-    // (2,4) (2,5).
-    EXPECT_EQ(Bytes({1, 3, 5, 7, 10, 12, 14, 19, 2, 4, 6, 11, 13, 15, 20, 21}), Out("tiles.bin").substr(32, 16));
+    // Tile 0 by hand: bitmap 16..47, left column (0,1) (0,3) (0,5) (0,7) (1,3)
+    // (1,5) (1,7) (2,4), right column (0,2) (0,4) (0,6) (1,2) (1,4) (1,6)
+    // (2,3) (2,5).
+    EXPECT_EQ(Bytes({1, 3, 5, 7, 11, 13, 15, 20, 2, 4, 6, 10, 12, 14, 19, 21}), Out("tiles.bin").substr(32, 16));
 
     const SEveryByteDiffers wide{3, 1};
     WriteFileBytes(m_dir.File("wide.png"), wide.Picture());
