@@ -147,7 +147,7 @@ const std::vector<SZxSwitch> kSwitches = {
         .Range(1, 8)
         .Words("8 4 2 1")
         .Help("-cellh=n", "Attribute cells of n rows: 8 (default), 4, 2 or 1")
-        .Example(12, "-frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols tiles.png tiles.bin"),
+        .Example(12, "-frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols -aplace=end tiles.png tiles.bin"),
     Value("aorder=", EZxValue::Word, PutWord<&O::m_attrOrder>)
         .Words("rows cols cells screen")
         .Help("-aorder=<order>",

@@ -239,7 +239,7 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  tool.exe -oc -oh=walk.h -table -frames=4,1 -mask=mb walk.png walk.c\n"
         "  tool.exe -order=screen -colour -otap=title -org=16384 title.png title.tap\n"
         "  tool.exe -order=screen -attr=7 mono.png mono.scr\n"
-        "  tool.exe -frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols tiles.png tiles.bin\n"
+        "  tool.exe -frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols -aplace=end tiles.png tiles.bin\n"
         "  tool.exe -order=screen -colour -oattr=title.att title.png title.bin\n"
         "  convert art.gif png:- | tool.exe -ostd -otxt -",
         options.ExtendedHelp());
