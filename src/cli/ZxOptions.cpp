@@ -7,7 +7,6 @@
 
 #include "cli/OutputFile.h"
 #include "cli/ZxRules.h"
-#include "common/Platform.h"
 
 namespace {
 
