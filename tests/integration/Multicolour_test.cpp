@@ -414,4 +414,36 @@ TEST_F(Multicolour, AttributeFileIsPutInPlaceWithTheOthers)
     EXPECT_EQ(768u, Out("a.att").size());
 }
 
+// A height that is no multiple of 8 in character cells: 10 rows, bands of
+// 2 rows in colour 1 + k on black (left four pixels), cells of 2 rows. In
+// -order=cells the copy is 16 rows high, its cells 5..7 in the padding rows
+// (empty: white ink on black, 7); in -order=rows it has 5 cells.
+TEST_F(Multicolour, CellPaddingRowsHaveCellsOfTheirOwn)
+{
+    WriteFileBytes(m_dir.File("ten.png"), RgbPicture(8, 10, [](int x, int y) { return x < 4 ? 1 + y / 2 : 0; }));
+    std::string rows;
+    for (int y = 0; y < 10; ++y)
+        rows += "db 240\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {{"-order=cells"}, "db 240,240,240,240,240,240,240,240\ndb 240,240,0,0,0,0,0,0\ndb 1,2,3,4,5,7,7,7\n"},
+        {{"-order=cells", "-usd"}, "db 0,0,0,0,0,0,240,240\ndb 240,240,240,240,240,240,240,240\ndb 7,7,7,5,4,3,2,1\n"},
+        {{"-order=cells", "-aorder=rows"},
+         "db 240,240,240,240,240,240,240,240\ndb 240,240,0,0,0,0,0,0\ndb 1\ndb 2\ndb 3\ndb 4\ndb 5\ndb 7\ndb 7\ndb "
+         "7\n"},
+        {{"-order=rows", "-aorder=cells"}, rows + "db 1,2,3,4,5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-colour", "-cellh=2", "-otxt", "-ostd", "ten.png"});
+        const SRunResult r = Run(args);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(c.expected, r.OutText());
+    }
+}
+
 }  // namespace
