@@ -266,6 +266,14 @@ TEST_F(Multicolour, AttributesAtTheEndInEveryForm)
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(kSky + kCoin + kBrick + Bytes({8, 14, 22}), Out("tiles.bin"));
 
+    // A tape's data block holds the same bytes, then its checksum.
+    r = Run(With(kLevelSwitches, {"-aplace=end", "-otap=tiles", "level.png", "tiles.tap"}));
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string tape = Out("tiles.tap");
+    const std::string raw = kSky + kCoin + kBrick + Bytes({8, 14, 22});
+    ASSERT_GT(tape.size(), raw.size() + 1);
+    EXPECT_EQ(raw, tape.substr(tape.size() - 1 - raw.size(), raw.size()));
+
     r = Run(With(kLevelSwitches, {"-oc", "-aplace=end", "-table", "-oh=tiles.h", "level.png", "tiles.c"}));
     ASSERT_EQ(0, r.status) << r.err;
     const std::string c = TextOut("tiles.c");
