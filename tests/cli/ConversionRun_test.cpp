@@ -1409,6 +1409,10 @@ TEST_F(TileSets, MoreFramesThanTwoBytesNumberFailTheMapBeforeAnyOutput)
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(65536u, r.out.size());
     EXPECT_EQ(2u * 65536, Out("m.bin").size());
+    // With -unique the frames are fewer tiles: one byte numbers each frame.
+    r = Run({"-ostd", "-unique", "-frames=257,256", "-size=1,1", "-map=m.bin", "grid.png"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(65792u, Out("m.bin").size());
 }
 
 // Runs bitloom through the shell and returns its exit status and the peak
