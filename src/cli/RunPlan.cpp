@@ -9,6 +9,7 @@
 #include "common/Platform.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxMapWriter.h"
 #include "zx/ZxPreview.h"
 
 namespace {
@@ -118,6 +119,10 @@ void CRunPlan::Check() const
                                      ") is not (256,64), (256,128) or (256,192)");
     if (!ValidSize())
         return;  // the raster reports a bad size itself
+    // Without -unique every frame is a tile of its own: the map's numbers
+    // are known to be too few before a frame goes out.
+    if (!m_mapFile.empty() && !m_unique)
+        CZxMapWriter::RequireNumbers(m_frames);
     const std::uint64_t copyBytesPerRow = (static_cast<std::uint64_t>(m_width) + 7) / 8 + 1;
     if (m_shift > 0 && 8 * copyBytesPerRow > INT_MAX)  // a shifted copy is 8 pixels wider
         throw CRGBAImage::CExBadSize("shifted copies of (" + std::to_string(m_width) + "," + std::to_string(m_height) +

@@ -23,9 +23,10 @@ public:
 
     /// Throws CRGBAImage::CExBadSize for a whole screen of another size, for
     /// shifted copies wider than an int counts pixels, and for a preview no
-    /// PNG can hold; std::bad_alloc when a frame's raster, planes, copy and
-    /// the preview's share cannot be held at once. A frame size below 1 is
-    /// left for the raster to report.
+    /// PNG can hold; std::length_error when, without -unique, the map cannot
+    /// number every frame; std::bad_alloc when a frame's raster, planes, copy
+    /// and the preview's share cannot be held at once. A frame size below 1
+    /// is left for the raster to report.
     void Check() const;
     /// The bytes Check() asks the memory guard for, with `decodedBytes` of
     /// the decoded picture held now (one frame lets them go first).
