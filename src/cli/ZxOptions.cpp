@@ -7,7 +7,6 @@
 
 #include "cli/OutputFile.h"
 #include "cli/ZxRules.h"
-#include "common/Platform.h"
 
 namespace {
 
@@ -68,6 +67,9 @@ CZxOptions::CZxOptions()
       m_shift(0),
       m_order(EZxOrder::Rows),
       m_attr(-1),
+      m_cellHeight(8),
+      m_attrOrder(EZxAttrOrder::Follow),
+      m_attrPlace(EZxAttrPlace::Copy),
       m_cOutput(false),
       m_brightThreshold(128),
       m_alphaThreshold(128),

@@ -473,7 +473,8 @@ TEST_F(ConversionRun, TapeIsOneCodeBlockOfTheRawOutput)
         {{"-mask=mb", "-frames=2,1", "-shift=2", "in.png"}, {"-otap=Walk Cycle"}, "Walk Cycle", 32768},
         {{"-order=cols", "in.png"}, {"-otap=~ !|"}, "~ !|      ", 32768},
         {{"-order=cells", "in.png"}, {"-otap=x", "-org=0"}, "x         ", 0},
-        {{"-mask=b", "in.png"}, {"-otap=x", "-org=65535"}, "x         ", 65535},
+        // One byte at the last address ends at the top of memory.
+        {{"-mask=b", "-size=8,1", "in.png"}, {"-otap=x", "-org=65535"}, "x         ", 65535},
         {{"-order=screen", "-attr=56", "screen.png"}, {"-otap=title"}, "title     ", 16384},
         {{"-order=screen", "screen.png"}, {"-org=24576", "-otap=title"}, "title     ", 24576},
         {{"-order=rcs", "screen.png"}, {"-otap=rcs"}, "rcs       ", 16384},
@@ -515,12 +516,12 @@ TEST_F(ConversionRun, TapeIsOneCodeBlockOfTheRawOutput)
     }
 }
 
-// 65,533 bytes are the most one block holds; one more fails the run, and
-// nothing is written: no new file, an old one unchanged, no appended blocks,
-// nothing on standard output.
+// 65,533 bytes are the most one block holds (loaded at 3, they end at the
+// top of memory); one more fails the run, and nothing is written: no new
+// file, an old one unchanged, no appended blocks, nothing on standard output.
 TEST_F(ConversionRun, OutputTooLargeForATapeBlockIsRefused)
 {
-    SRunResult r = Run({"-otap=big", "-size=8,65533", "in.png", "big.tap"});
+    SRunResult r = Run({"-otap=big", "-org=3", "-size=8,65533", "in.png", "big.tap"});
     ASSERT_EQ(0, r.status) << r.err;
     const std::vector<std::string> blocks = TapeBlocks(Out("big.tap"));
     ASSERT_EQ(2u, blocks.size());
@@ -543,6 +544,46 @@ TEST_F(ConversionRun, OutputTooLargeForATapeBlockIsRefused)
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error in output size: 150000 bytes do not fit one tape block\n", r.err);
     EXPECT_EQ("", r.out);
+}
+
+// A block loads from its origin up: one that would pass address 65535 wraps
+// round onto the system's memory, and is refused with nothing written.
+TEST_F(ConversionRun, TapeBlockPastTheTopOfMemoryIsRefused)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // empty: the block is written
+    } cases[] = {
+        {{"-org=65535", "-size=8,1"}, ""},
+        {{"-org=65535", "-size=8,2"}, "2 bytes at 65535 pass the top of memory"},
+        {{"-org=58624", "-size=8,6912"}, ""},
+        {{"-org=58625", "-size=8,6912"}, "6912 bytes at 58625 pass the top of memory"},
+        {{"-org=65000", "-size=8,1000"}, "1000 bytes at 65000 pass the top of memory"},
+        // The block's size decides, not the origin alone.
+        {{"-org=0", "-size=8,65533"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
+                 {"in.png", "old.tap"}, {"-oapp", "in.png", "old.tap"}, {"in.png", "new.tap"}, {"-ostd", "in.png"}}) {
+            SCOPED_TRACE(Trace(output));
+            WriteFileBytes(m_dir.File("old.tap"), "old tape");
+            std::vector<std::string> args = {"-otap=t"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            args.insert(args.end(), output.begin(), output.end());
+            SRunResult r = Run(args);
+            if (c.err.empty()) {
+                EXPECT_EQ(0, r.status) << r.err;
+                continue;
+            }
+            EXPECT_EQ(2, r.status);
+            EXPECT_EQ("Error in output size: " + c.err + "\n", r.err);
+            EXPECT_EQ("", r.out);
+            EXPECT_EQ("old tape", Out("old.tap"));
+            EXPECT_FALSE(FileExists(m_dir.File("new.tap")));
+        }
+        std::remove(m_dir.File("new.tap").c_str());
+    }
 }
 
 // A tape is a list of blocks: -oapp adds the next two.
@@ -1344,6 +1385,34 @@ TEST_F(TileSets, MoreTilesThanTwoBytesNumberFailTheMap)
     r = Run({"-frames=257,256", "-unique", "huge.png", "out.bin"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(65792u * 3, Out("out.bin").size());
+}
+
+// Without -unique every frame is a tile: a map that cannot number them all
+// is known to fail before the first frame is written.
+TEST_F(TileSets, MoreFramesThanTwoBytesNumberFailTheMapBeforeAnyOutput)
+{
+    WriteFileBytes(m_dir.File("out.bin"), "old output");
+    WriteFileBytes(m_dir.File("m.bin"), "old map");
+    const std::string err = "Error: the map cannot number 65792 tiles in two bytes\n";
+    SRunResult r = Run({"-ostd", "-frames=257,256", "-size=1,1", "-map=m.bin", "grid.png"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(err, r.err);
+    EXPECT_EQ(0u, r.out.size()) << "frames went out before the map failed";
+    EXPECT_EQ("old map", Out("m.bin"));
+    r = Run({"-otxt", "-frames=257,256", "-size=1,1", "-map=m.bin", "grid.png", "out.bin"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(err, r.err);
+    EXPECT_EQ("old output", Out("out.bin"));
+    EXPECT_EQ("old map", Out("m.bin"));
+    // As many frames as two bytes number are mapped.
+    r = Run({"-ostd", "-frames=256,256", "-size=1,1", "-map=m.bin", "grid.png"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(65536u, r.out.size());
+    EXPECT_EQ(2u * 65536, Out("m.bin").size());
+    // With -unique the frames are fewer tiles: one byte numbers each frame.
+    r = Run({"-ostd", "-unique", "-frames=257,256", "-size=1,1", "-map=m.bin", "grid.png"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(65792u, Out("m.bin").size());
 }
 
 // Runs bitloom through the shell and returns its exit status and the peak

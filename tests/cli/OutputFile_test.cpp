@@ -582,32 +582,37 @@ TEST_F(OutputFile, AppendingRunsFollowEachOtherAndARollBackRemovesOnlyItsOwn)
 // Run B finds no file and is held by strace before it opens one; run A then
 // makes the file and is held before its lock. B opens A's file, locks it
 // first, fails (its output passes the file-size limit) and removes the file
-// it takes for its own. A, let go, must not write into the removed file: its
-// bytes are in the file afterwards.
-TEST_F(OutputFile, AppendingRunWhoseFileAFailedRunRemovedWritesItAgain)
+// it takes for its own. A, let go, must neither write into the removed file
+// nor hold a lock on it only: it locks the file it makes anew, and run C,
+// started while A is held before its write, appends after A's bytes.
+TEST_F(OutputFile, AppendingRunWhoseFileAFailedRunRemovedLocksAndWritesItAnew)
 {
     BITLOOM_POSIX_ONLY("signals and strace");
     REQUIRE_COMMAND("strace");
+    std::vector<std::uint8_t> black(32, 0);
+    for (std::size_t i = 3; i < black.size(); i += 4)
+        black[i] = 255;
+    WriteFileBytes(m_dir.File("black.png"), EncodePng(MakeRgba(8, 1, black)));
     const std::string exe = ShellQuote(BITLOOM_EXE);
     const std::string noLeakCheck = "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ";
-    const std::string script = "cd " + ShellQuote(m_dir.Path()) + " || exit 1\n" + noLeakCheck +
-                               "(ulimit -f 1; exec strace -o traceB -P shared.txt -e trace=openat,open "
-                               "-e inject=openat,open:delay_enter=2000000:when=1 " +
-                               exe +
-                               " -ss -oapp big.png shared.txt 2>errB) &\n"
-                               "b=$!\n"
-                               "for i in $(seq 250); do grep -q open traceB 2>/dev/null && break; sleep 0.02; done\n"
-                               "strace -o /dev/null -e trace=flock -e inject=flock:delay_enter=4000000:when=1 " +
-                               exe +
-                               " -ss -oapp -otxt in.png shared.txt 2>errA &\n"
-                               "a=$!\n"
-                               "wait $b; echo $? >statusB\n"
-                               "wait $a; echo $? >statusA\n";
-    RunScript(script);
+    auto waitUntil = [&](const std::string& call, const std::string& trace) {
+        return "for i in $(seq 500); do grep -q " + call + " " + trace + " 2>/dev/null && break; sleep 0.02; done\n";
+    };
+    RunScript("cd " + ShellQuote(m_dir.Path()) + " || exit 1\n" + noLeakCheck +
+              "(ulimit -f 1; exec strace -o traceB -P shared.txt -e trace=openat,open "
+              "-e inject=openat,open:delay_enter=2000000:when=1 " +
+              exe + " -ss -oapp big.png shared.txt 2>errB) &\n" + "b=$!\n" + waitUntil("open", "traceB") +
+              "strace -o traceA -e trace=flock,write -e inject=flock:delay_enter=4000000:when=1 "
+              "-e inject=write:delay_enter=2000000:when=1 " +
+              exe + " -ss -oapp -otxt in.png shared.txt 2>errA &\n" + "a=$!\n" + waitUntil("write", "traceA") + exe +
+              " -ss -oapp -otxt black.png shared.txt 2>errC; echo $? >statusC\n"
+              "wait $b; echo $? >statusB\n"
+              "wait $a; echo $? >statusA\n");
     EXPECT_EQ("2\n", Read("statusB")) << Read("errB");
     EXPECT_EQ("Error writing file \"shared.txt\"\n", Read("errB"));
     EXPECT_EQ("0\n", Read("statusA")) << Read("errA");
-    EXPECT_EQ("db 255\n", Read("shared.txt")) << "A's bytes went to a removed file";
+    EXPECT_EQ("0\n", Read("statusC")) << Read("errC");
+    EXPECT_EQ("db 255\ndb 0\n", Read("shared.txt")) << "A's bytes went to a removed file, or C did not wait for A";
 }
 
 }  // namespace

@@ -126,30 +126,42 @@ TEST_F(OutputPaths, DescriptorThatIsTheInputIsRefused)
         std::string redirect;
         int status;
         std::string err;
+        bool fromPipe;  // standard input is a pipe from cat
     } cases[] = {
-        {{"-", "/dev/stdin"}, "", 2, "Error accessing file \"/dev/stdin\"\n"},
-        {{"-", "/proc/self/fd/0"}, "", 2, "Error accessing file \"/proc/self/fd/0\"\n"},
-        {{"-oapp", "-", "/dev/fd/0"}, "", 2, "Error accessing file \"/dev/fd/0\"\n"},
+        {{"-", "/dev/stdin"}, "", 2, "Error accessing file \"/dev/stdin\"\n", false},
+        {{"-", "/proc/self/fd/0"}, "", 2, "Error accessing file \"/proc/self/fd/0\"\n", false},
+        {{"-oapp", "-", "/dev/fd/0"}, "", 2, "Error accessing file \"/dev/fd/0\"\n", false},
         // Another descriptor on the same file.
-        {{"-", "/dev/fd/4"}, "4<in.png", 2, "Error accessing file \"/dev/fd/4\"\n"},
+        {{"-", "/dev/fd/4"}, "4<in.png", 2, "Error accessing file \"/dev/fd/4\"\n", false},
         {{"-", "o.bin", "-map=/dev/stdin"},
          "",
          1,
-         "Error with parameter 4: -map=/dev/stdin (the map needs a file of its own)\n"},
+         "Error with parameter 4: -map=/dev/stdin (the map needs a file of its own)\n",
+         false},
         {{"-", "o.bin", "-preview=/proc/self/fd/0"},
          "",
          1,
-         "Error with parameter 4: -preview=/proc/self/fd/0 (the preview needs a file of its own)\n"},
+         "Error with parameter 4: -preview=/proc/self/fd/0 (the preview needs a file of its own)\n",
+         false},
         {{"-oc", "-oh=/dev/fd/4", "-", "o.c"},
          "4<in.png",
          1,
-         "Error with parameter 4: - (the header needs a file of its own)\n"},
+         "Error with parameter 4: - (the header needs a file of its own)\n",
+         false},
+        // A pipe has no name on disk; descriptor 0 is still the input.
+        {{"-", "/dev/stdin"}, "", 2, "Error accessing file \"/dev/stdin\"\n", true},
+        {{"-", "o.bin", "-map=/dev/fd/0"},
+         "",
+         1,
+         "Error with parameter 4: -map=/dev/fd/0 (the map needs a file of its own)\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back() + " " + c.redirect);
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "-ss");
-        SRunResult r = RunBitloom(args, m_dir.Path(), "", c.redirect, "in.png");
+        SRunResult r = c.fromPipe ? RunBitloom(args, m_dir.Path(), "cat in.png |", "", "/dev/stdin")
+                                  : RunBitloom(args, m_dir.Path(), "", c.redirect, "in.png");
         EXPECT_EQ(c.status, r.status);
         EXPECT_EQ(c.err, r.err);
         EXPECT_EQ(WhiteRow(), Read("in.png")) << "the picture was written over";
