@@ -2,6 +2,7 @@
 // gradients, so that they do not compress to nothing.
 #include <png.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -101,6 +102,21 @@ std::uint8_t Title(int x, int y, int c)
     return static_cast<std::uint8_t>(c == 0 ? 200 : c == 1 ? (ring ? 220 : 40) : 90 + (x & 31));
 }
 
+// A photo's worth of colour: broad soft shapes in every hue, fine detail and
+// grain on top, so that cells hold many colours and dithering has work to do.
+// The shapes are scaled to a picture kSize wide.
+template <int kSize>
+std::uint8_t Photo(int x, int y, int c)
+{
+    const double u = 6.2832 * x / kSize;
+    const double v = 6.2832 * y / kSize;
+    const double phase = 2.1 * c;
+    const double broad = std::sin(1.3 * u + phase) * std::cos(0.9 * v - phase) + 0.5 * std::sin(2.7 * (u + v) + phase);
+    const double fine = 0.25 * std::sin(41.0 * u + 3.0 * std::sin(17.0 * v) + phase);
+    const int value = static_cast<int>(128 + 80 * broad + 40 * fine) + (Noise() & 15) - 8;
+    return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
 // 48 KiB of sprite data with masks: 16 by 16 sprites of many shapes (rings,
 // diamonds, bars of several sizes), one per cell, on transparent ground.
 std::uint8_t Sprites(int x, int y, int c)
@@ -145,6 +161,8 @@ int main(int argc, char* argv[])
                     Write(dir + "/palette4096.png", 4096, 4096, PNG_COLOR_TYPE_PALETTE, 1, Index) &&
                     Write(dir + "/sheet256.png", 256, 256, PNG_COLOR_TYPE_RGB_ALPHA, 4, Sheet) &&
                     Write(dir + "/title256x192.png", 256, 192, PNG_COLOR_TYPE_RGB, 3, Title) &&
-                    Write(dir + "/sprites256x768.png", 256, 768, PNG_COLOR_TYPE_RGB_ALPHA, 4, Sprites);
+                    Write(dir + "/sprites256x768.png", 256, 768, PNG_COLOR_TYPE_RGB_ALPHA, 4, Sprites) &&
+                    Write(dir + "/photo4096.png", 4096, 4096, PNG_COLOR_TYPE_RGB, 3, Photo<4096>) &&
+                    Write(dir + "/photo256x192.png", 256, 192, PNG_COLOR_TYPE_RGB, 3, Photo<256>);
     return ok ? 0 : 1;
 }

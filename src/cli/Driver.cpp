@@ -16,7 +16,6 @@
 #include "input/RGBAImage.h"
 #include "zx/ZxColour.h"
 #include "zx/ZxImage.h"
-#include "zx/ZxTape.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ int RunReportingFailures(const std::function<void()>& conversion)
         std::cerr << "Error in output image dimensions: " << e.what() << std::endl;
     } catch (const CZxImage::CExUnknownMask& e) {
         std::cerr << "Error - unknown mask: " << e.what() << std::endl;
-    } catch (const CZxTape::CExTooLarge& e) {
+    } catch (const COutputSizeException& e) {
         std::cerr << "Error in output size: " << e.what() << std::endl;
     } catch (const CWriteException& e) {
         std::cerr << "Error writing " << e.what() << std::endl;
@@ -79,6 +78,9 @@ int RunReportingFailures(const std::function<void()>& conversion)
 
 int BitloomMain(int argc, const char* const argv[])
 {
+    // Before anything is opened: a file must never become standard error and
+    // take in the messages.
+    CPlatform::OpenStandardDescriptors();
     CPlatform::PrepareSignals();
 
     CZxOptions options;

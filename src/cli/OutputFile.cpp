@@ -36,10 +36,34 @@ std::string COutputFile::ChooseName(const std::string& inputName, const std::str
     return requested;
 }
 
+std::streambuf* COutputFile::Buffer()
+{
+    if (m_mode == EMode::Descriptor)
+        return &m_descriptor;
+    return m_stream.rdbuf();
+}
+
 COutputFile::EOpen COutputFile::Open(const std::string& name, bool text, bool append)
 {
-    // A name that leads to no regular file (a pipe, a terminal, /dev/stdout)
-    // is written as it is; its links may end in names such as "pipe:[N]".
+    // In a folder that anyone may add to, a link belongs to whoever made it:
+    // following another user's would write wherever that user chose.
+    if (CPlatform::PassesForeignLink(name))
+        return EOpen::Refused;
+    // /dev/stdout and its kind name a descriptor the shell opened, at its own
+    // position and in its own mode: the file behind it is not this run's to
+    // empty or replace.
+    const int descriptor = CPlatform::DescriptorOfName(name);
+    if (descriptor >= 0) {
+        if (!CPlatform::DescriptorIsOpen(descriptor))
+            return EOpen::Failed;
+        m_mode = EMode::Descriptor;
+        m_target = name;
+        m_written = name;
+        m_descriptor.Attach(descriptor);
+        return EOpen::Opened;
+    }
+    // A name that leads to no regular file (a pipe, a terminal) is written as
+    // it is; its links may end in names such as "pipe:[N]".
     SFileStatus before;
     if (CPlatform::Status(name, before) && !before.regular) {
         m_mode = EMode::Direct;
@@ -54,23 +78,8 @@ COutputFile::EOpen COutputFile::Open(const std::string& name, bool text, bool ap
     m_existedAsRegular = before.exists && before.regular;
     m_previousLength = m_existedAsRegular ? before.size : 0;
 
-    if (append) {
-        m_mode = EMode::Append;
-        if (!OpenStream(m_target, text, true))
-            return EOpen::Failed;
-        // Appending runs follow each other: the length is the one this run
-        // starts from once the run before it is done.
-        m_lock = CPlatform::Lock(m_target);
-        if (m_lock < 0 || !CPlatform::Status(m_target, before)) {
-            m_stream.close();
-            return EOpen::Failed;
-        }
-        m_previousLength = before.size;
-        m_existedAsRegular = m_existedAsRegular || before.size > 0;
-        m_cleanup = m_existedAsRegular ? CPlatform::RegisterCut(m_target, m_previousLength)
-                                       : CPlatform::RegisterRemoval(m_target);
-        return EOpen::Opened;
-    }
+    if (append)
+        return OpenAppended(text);
 
     // A replaced file keeps what it allowed, never setuid, setgid or sticky:
     // the bytes are this run's, and the new owner may be another.
@@ -96,23 +105,70 @@ COutputFile::EOpen COutputFile::Open(const std::string& name, bool text, bool ap
         CPlatform::Unregister(m_cleanup);
         m_cleanup = -1;
     }
-    return OpenInPlace(text) ? EOpen::Opened : EOpen::Failed;
+    return OpenInPlace(text);
 }
 
-bool COutputFile::OpenInPlace(bool text)
+COutputFile::EOpen COutputFile::OpenAppended(bool text)
+{
+    m_mode = EMode::Append;
+    // Appending runs follow each other: the length is the one this run starts
+    // from once the run before it is done. That run may have made the file
+    // and removed it again on failing, after this run opened it: then the
+    // file is opened anew, so that these bytes do not go to a removed file.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        SFileStatus before;
+        CPlatform::Status(m_target, before);
+        m_existedAsRegular = before.exists && before.regular;
+        if (!OpenStream(m_target, text, true))
+            return EOpen::Failed;
+        m_lock = CPlatform::Lock(m_target);
+        if (m_lock < 0) {
+            m_stream.close();
+            return EOpen::Failed;
+        }
+        if (!CPlatform::LockedFileIsNamed(m_lock, m_target)) {
+            m_stream.close();
+            CPlatform::Unlock(m_lock);
+            m_lock = -1;
+            continue;
+        }
+        // The stream is opened again under the lock: the file it reaches is
+        // the locked one.
+        m_stream.close();
+        if (!OpenStream(m_target, text, true) || !CPlatform::Status(m_target, before)) {
+            m_stream.close();
+            return EOpen::Failed;
+        }
+        m_previousLength = before.size;
+        m_existedAsRegular = m_existedAsRegular || before.size > 0;
+        m_cleanup = m_existedAsRegular ? CPlatform::RegisterCut(m_target, m_previousLength)
+                                       : CPlatform::RegisterRemoval(m_target);
+        return EOpen::Opened;
+    }
+    return EOpen::Failed;
+}
+
+COutputFile::EOpen COutputFile::OpenInPlace(bool text)
 {
     // No temporary file in that folder (no right to create one, say): write
     // in place, with the earlier content at hand to be written back.
     m_mode = EMode::InPlace;
     if (!m_existedAsRegular) {
         if (!OpenStream(m_target, text, false))
-            return false;
+            return EOpen::Failed;
         m_cleanup = CPlatform::RegisterRemoval(m_target);
         // A folder that takes no new file usually lets none be removed
         // either: then emptying the file keeps a partial output from staying.
         m_emptyCleanup = CPlatform::RegisterCut(m_target, 0);
-        return true;
+        return EOpen::Opened;
     }
+    // Under a file-size limit that the earlier content passes, it could not
+    // be written back after a failure: the file is not touched at all. A new
+    // output that passes the limit fails to be written, and the earlier
+    // content, which fits, goes back.
+    const std::uint64_t limit = CPlatform::FileSizeLimit();
+    if (limit != 0 && m_previousLength > limit)
+        return EOpen::Refused;
     // Read all of it before anything is changed; what cannot be held stops
     // the run here.
     m_earlierGuard = CMemoryGuard(m_previousLength, 1);
@@ -120,18 +176,18 @@ bool COutputFile::OpenInPlace(bool text)
     std::ifstream earlier(m_target, std::ios::binary);
     if (!earlier.read(m_earlier.data(), static_cast<std::streamsize>(m_earlier.size())) ||
         earlier.peek() != std::ifstream::traits_type::eof())
-        return false;  // unreadable, or grown meanwhile: it could not be put back
+        return EOpen::Failed;  // unreadable, or grown meanwhile: it could not be put back
     earlier.close();
     // Opened without creating: a folder may protect a foreign file from
     // being created over (Linux's protected_regular), not from being written.
     if (!OpenStream(m_target, text, false, true))
-        return false;
+        return EOpen::Failed;
     m_cleanup = CPlatform::RegisterRewrite(m_target, m_earlier.data(), m_earlier.size());
     if (!CPlatform::Truncate(m_target, 0)) {
         RollBack();
-        return false;
+        return EOpen::Failed;
     }
-    return true;
+    return EOpen::Opened;
 }
 
 bool COutputFile::OpenStream(const std::string& name, bool text, bool append, bool keep)
@@ -154,6 +210,10 @@ bool COutputFile::OpenStream(const std::string& name, bool text, bool append, bo
 
 bool COutputFile::Finish()
 {
+    if (m_mode == EMode::Descriptor) {
+        m_finished = m_descriptor.Flush();
+        return m_finished;
+    }
     m_stream.flush();
     const bool written = static_cast<bool>(m_stream);
     m_stream.close();
@@ -254,6 +314,7 @@ void COutputFile::RollBack()
     // a signal in between repeats the same step.
     switch (m_mode) {
     case EMode::Direct:
+    case EMode::Descriptor:
         break;
     case EMode::Replace:
         CPlatform::Remove(m_written);

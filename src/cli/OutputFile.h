@@ -8,11 +8,16 @@
 //   hidden name until the run settles, so that it can be put back;
 // - where the folder takes no new file (or, in a sticky folder, refuses the
 //   rename), the file is written in place: its earlier content is read first
-//   and written back on a failure; a full disk is a write error instead;
-// - an appended file is locked against other appending runs for the run, and
-//   cut back to its length before the run;
+//   and written back on a failure (refused at once when the file-size limit
+//   would not let it be written back); a full disk is a write error instead;
+// - an appended file is locked against other appending runs for the run
+//   (found again should the run before remove it), and cut back to its length
+//   before the run;
 // - devices, pipes, terminals and sockets (anything but a regular file) are
-//   written directly and never removed or cut.
+//   written directly and never removed or cut;
+// - a name that stands for a descriptor the program was given (/dev/stdout,
+//   /dev/fd/3, a link to one) is written through that descriptor;
+// - another user's link in a sticky, world-writable folder is not followed.
 // Unless committed, destruction rolls back, and so does a fatal signal (the
 // platform's cleanup table holds the file while it is open). COutputSet puts
 // the several files of one run in place together.
@@ -23,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "common/DescriptorBuffer.h"
 #include "common/MemoryGuard.h"
 
 class COutputFile {
@@ -39,14 +45,16 @@ public:
 
     enum class EOpen {
         Opened,
-        Failed,  ///< cannot be opened (no such folder, a link loop, no right)
-        NoSpace  ///< no room for the new file: a write error
+        Failed,   ///< cannot be opened (no such folder, a link loop, no right)
+        NoSpace,  ///< no room for the new file: a write error
+        Refused   ///< writing could not be undone, or would follow another
+                  ///< user's link: a write error, with nothing changed
     };
     /// Opens (creating when missing) for writing. Throws std::bad_alloc when
     /// a file written in place cannot be held in memory to be put back.
     EOpen Open(const std::string& name, bool text, bool append);
     /// The buffer to write through; valid while the file is open.
-    std::streambuf* Buffer() { return m_stream.rdbuf(); }
+    std::streambuf* Buffer();
     /// Flushes and closes the data written; false when either fails (the
     /// file is then rolled back). Nothing is put in place yet.
     bool Finish();
@@ -61,20 +69,23 @@ public:
 
 private:
     enum class EMode {
-        Direct,   ///< a device or pipe: written as it is
-        Replace,  ///< a temporary file renamed over the target
-        InPlace,  ///< the target itself, emptied or created
-        Append    ///< the target itself, added to
+        Direct,      ///< a device or pipe: written as it is
+        Descriptor,  ///< a descriptor the program was given, written through it
+        Replace,     ///< a temporary file renamed over the target
+        InPlace,     ///< the target itself, emptied or created
+        Append       ///< the target itself, added to
     };
 
     bool OpenStream(const std::string& name, bool text, bool append, bool keep = false);
-    bool OpenInPlace(bool text);
+    EOpen OpenAppended(bool text);
+    EOpen OpenInPlace(bool text);
     void RollBack();
     bool WriteBackEarlier();
     /// Takes the file out of the fatal-signal cleanup and lets the lock go.
     void DropCleanups();
 
     std::ofstream m_stream;
+    CDescriptorBuffer m_descriptor;  ///< EMode::Descriptor's buffer
     EMode m_mode;
     std::string m_target;     ///< the file that ends up written (links resolved)
     std::string m_written;    ///< the file the stream writes: m_target or the temporary file

@@ -11,15 +11,6 @@ struct COutputSet::SEntry {
     std::ostream stream;
 };
 
-namespace {
-
-std::string Destination(const std::string& name)
-{
-    return "file \"" + name + "\"";
-}
-
-}  // namespace
-
 COutputSet::COutputSet() = default;
 
 // Files not committed roll back as they go, the last opened first.
@@ -37,8 +28,9 @@ std::ostream& COutputSet::Open(const std::string& name, bool text, bool append)
     case COutputFile::EOpen::Opened:
         break;
     case COutputFile::EOpen::NoSpace:
+    case COutputFile::EOpen::Refused:
         m_entries.pop_back();
-        throw CWriteException(Destination(name));
+        throw CWriteException(FileDestination(name));
     case COutputFile::EOpen::Failed:
         m_entries.pop_back();
         throw CFileException(name);
@@ -47,23 +39,31 @@ std::ostream& COutputSet::Open(const std::string& name, bool text, bool append)
     return entry.stream;
 }
 
+std::string COutputSet::FileDestination(const std::string& name)
+{
+    return "file \"" + name + "\"";
+}
+
 void COutputSet::Commit()
 {
     for (const std::unique_ptr<SEntry>& entry : m_entries) {
         if (!entry->stream.flush() || !entry->file.Finish())
-            throw CWriteException(Destination(entry->name));
+            throw CWriteException(FileDestination(entry->name));
     }
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i]->file.PutInPlace())
             continue;
         for (std::size_t j = i; j-- > 0;)
             m_entries[j]->file.TakeBack();
-        throw CWriteException(Destination(m_entries[i]->name));
+        throw CWriteException(FileDestination(m_entries[i]->name));
     }
     // Letting the replaced files go is one step: a signal half-way would
     // leave some files new and the others without a way back.
+    // Once they are gone the run is done: a signal held until then, or one
+    // that comes later, ends it as the success it is.
     CPlatform::HoldSignals();
     for (const std::unique_ptr<SEntry>& entry : m_entries)
         entry->file.Settle();
+    CPlatform::EndSignalsAsDone();
     CPlatform::ReleaseSignals();
 }

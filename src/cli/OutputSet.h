@@ -24,14 +24,19 @@ public:
     /// Opens `name` as one more file of the run (text or binary, replaced or
     /// appended to) and returns the stream to write it through, valid while
     /// the set lives. Throws CFileException(name) when it cannot be opened,
-    /// CWriteException when there is no room for it, std::bad_alloc when a
+    /// CWriteException when there is no room for it or it may not be written
+    /// (another user's link, a file-size limit), std::bad_alloc when a
     /// file written in place cannot be held to be put back.
     std::ostream& Open(const std::string& name, bool text, bool append);
 
     /// Puts every file in place, or none: throws CWriteException naming the
     /// first file that could not be written or put in place, with every file
-    /// of the run as it was before.
+    /// of the run as it was before. Once it returns, a fatal signal ends the
+    /// process with status 0.
     void Commit();
+
+    /// A file as write errors name it: file "NAME".
+    static std::string FileDestination(const std::string& name);
 
 private:
     struct SEntry;

@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 
 #include "cli/OutputFile.h"
-#include "common/Platform.h"
+#include "cli/ZxRules.h"
 
 namespace {
-
-struct SSwitch {
-    const char* name;
-    bool isPrefix;  // "name=" followed by a value, else the whole text
-    // `value` is lowercased like the whole switch; `typed` is the same value
-    // as it was typed, for the values that are names.
-    void (*apply)(CZxOptions& o, const std::string& value, const std::string& typed);
-};
 
 // A name for a label or a C array: [A-Za-z_][A-Za-z0-9_]*, 1 to 64 characters.
 bool IsLabelName(const std::string& name)
@@ -30,205 +22,6 @@ bool IsLabelName(const std::string& name)
     }
     return true;
 }
-
-// Matched in this order; the first matching row wins.
-const SSwitch kSwitches[] = {
-    {"help", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_help = true; }},
-    {"h", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_help = true; }},
-    {"ss", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_silent = true; }},
-    {"ver", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_version = true; }},
-    {"pos=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         std::pair<int, int> xy = o.ParseXY(v);
-         o.m_posX = xy.first;
-         o.m_posY = xy.second;
-     }},
-    {"size=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         std::pair<int, int> xy = o.ParseXY(v);
-         o.m_sizeX = xy.first;
-         o.m_sizeY = xy.second;
-     }},
-    {"imask", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_invertMask = true; }},
-    {"mask=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_maskFormat = o.ParseMaskFormat(v); }},
-    {"ostd", false,
-     [](CZxOptions& o, const std::string&, const std::string&) {
-         o.m_silent = true;
-         o.m_toStdout = true;
-     }},
-    {"otxt", false,
-     [](CZxOptions& o, const std::string&, const std::string&) {
-         o.m_textOutput = true;
-         o.m_cOutput = false;
-         o.m_tapeOutput = false;
-     }},
-    {"obin", false,
-     [](CZxOptions& o, const std::string&, const std::string&) {
-         o.m_textOutput = false;
-         o.m_cOutput = false;
-         o.m_tapeOutput = false;
-     }},
-    {"zz", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_zigZag = true; }},
-    {"rtl", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_rightToLeft = true; }},
-    {"ltr", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_rightToLeft = false; }},
-    {"usd", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_upsideDown = true; }},
-    {"mc=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_useMaskColour = o.ParseMaskColour(v); }},
-    {"iimg", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_invertImage = true; }},
-    {"odb=", true, [](CZxOptions& o, const std::string& v, const std::string&) { o.m_numberForm.leadText = v; }},
-    {"oapp", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_append = true; }},
-    {"ohex", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_numberForm.hex = true; }},
-    {"ohex=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         o.m_numberForm.hex = true;
-         o.m_numberForm.hexPrefix = v;
-     }},
-    // "--help" and "--version" arrive here as "-help" and "-version".
-    {"-help", false,
-     [](CZxOptions& o, const std::string&, const std::string&) {
-         o.m_help = true;
-         o.m_extendedHelp = true;
-     }},
-    {"-version", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_version = true; }},
-    {"frames=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         const std::string::size_type comma = v.find(',');
-         if (comma == std::string::npos) {
-             o.m_rejected = true;
-             return;
-         }
-         o.m_framesX = o.ParseNumber(v.substr(0, comma), 1, 4096);
-         o.m_framesY = o.ParseNumber(v.substr(comma + 1), 1, 4096);
-         o.m_framesIndex = o.m_argIndex;
-     }},
-    {"shift=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         o.m_shift = o.ParseNumber(v, 2, 8);
-         if (o.m_shift != 2 && o.m_shift != 4 && o.m_shift != 8)
-             o.m_rejected = true;
-         o.m_shiftIndex = o.m_argIndex;
-     }},
-    {"order=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         if (v == "rows")
-             o.m_order = EZxOrder::Rows;
-         else if (v == "cols")
-             o.m_order = EZxOrder::Cols;
-         else if (v == "cells")
-             o.m_order = EZxOrder::Cells;
-         else if (v == "screen")
-             o.m_order = EZxOrder::Screen;
-         else if (v == "rcs")
-             o.m_order = EZxOrder::Rcs;
-         else
-             o.m_rejected = true;
-         o.m_orderIndex = o.m_argIndex;
-     }},
-    {"attr=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         o.m_attr = o.ParseNumber(v, 0, 255);
-         o.m_attrIndex = o.m_argIndex;
-     }},
-    {"label=", true,
-     [](CZxOptions& o, const std::string&, const std::string& typed) {
-         if (!IsLabelName(typed))
-             o.m_rejected = true;
-         o.m_label = typed;
-         o.m_labelIndex = o.m_argIndex;
-     }},
-    {"oc", false,
-     [](CZxOptions& o, const std::string&, const std::string&) {
-         o.m_cOutput = true;
-         o.m_tapeOutput = false;
-     }},
-    {"bright=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         o.m_brightThreshold = o.ParseNumber(v, 0, 256);
-         o.m_brightIndex = o.m_argIndex;
-     }},
-    {"alpha=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) { o.m_alphaThreshold = o.ParseNumber(v, 0, 255); }},
-    {"preview=", true,
-     [](CZxOptions& o, const std::string&, const std::string& typed) {
-         if (typed.empty())
-             o.m_rejected = true;
-         o.m_previewFile = typed;
-         o.m_previewIndex = o.m_argIndex;
-     }},
-    {"clear", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_clearMasked = true; }},
-    {"mirror", false, [](CZxOptions& o, const std::string&, const std::string&) { o.m_mirror = true; }},
-    {"colour", false, [](CZxOptions& o, const std::string&, const std::string&) { o.SetColour(); }},
-    {"color", false, [](CZxOptions& o, const std::string&, const std::string&) { o.SetColour(); }},
-    {"paper=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         o.m_paper = o.ParseNumber(v, 0, 7);
-         o.m_paperIndex = o.m_argIndex;
-     }},
-    {"clash=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         if (v == "warn")
-             o.m_clash = EZxClash::Warn;
-         else if (v == "error")
-             o.m_clash = EZxClash::Error;
-         else if (v == "ignore")
-             o.m_clash = EZxClash::Ignore;
-         else
-             o.m_rejected = true;
-         o.m_clashIndex = o.m_argIndex;
-     }},
-    {"unique", false,
-     [](CZxOptions& o, const std::string&, const std::string&) {
-         o.m_unique = true;
-         o.m_uniqueIndex = o.m_argIndex;
-     }},
-    {"map=", true,
-     [](CZxOptions& o, const std::string&, const std::string& typed) {
-         if (typed.empty())
-             o.m_rejected = true;
-         o.m_mapFile = typed;
-         o.m_mapIndex = o.m_argIndex;
-     }},
-    {"zx0", false, [](CZxOptions& o, const std::string&, const std::string&) { o.SetZx0(EZx0Format::Current); }},
-    {"zx0=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         if (v == "v1")
-             o.SetZx0(EZx0Format::Classic);
-         else if (v == "back")
-             o.SetZx0(EZx0Format::Backwards);
-         else
-             o.m_rejected = true;
-     }},
-    {"table", false,
-     [](CZxOptions& o, const std::string&, const std::string&) {
-         o.m_table = true;
-         o.m_tableIndex = o.m_argIndex;
-     }},
-    {"oh=", true,
-     [](CZxOptions& o, const std::string&, const std::string& typed) {
-         if (typed.empty())
-             o.m_rejected = true;
-         o.m_headerFile = typed;
-         o.m_headerIndex = o.m_argIndex;
-     }},
-    {"otap=", true,
-     [](CZxOptions& o, const std::string&, const std::string& typed) {
-         // A tape header holds a name of 1 to 10 printable ASCII characters.
-         const bool printable = std::all_of(typed.begin(), typed.end(), [](char c) { return c >= 32 && c <= 126; });
-         if (typed.empty() || typed.size() > 10 || !printable)
-             o.m_rejected = true;
-         o.m_tapName = typed;
-         o.m_tapeOutput = true;
-         o.m_textOutput = false;
-         o.m_cOutput = false;
-         o.m_tapIndex = o.m_argIndex;
-     }},
-    {"org=", true,
-     [](CZxOptions& o, const std::string& v, const std::string&) {
-         o.m_org = o.ParseNumber(v, 0, 65535);
-         o.m_orgIndex = o.m_argIndex;
-     }},
-};
 
 // Reads what atoi would read: an optional "-", then digits up to the first
 // non-digit (none give 0). False when the number does not fit in an int.
@@ -247,39 +40,6 @@ bool ReadInt(const std::string& text, int& result)
     }
     result = static_cast<int>(negative ? -value : value);
     return true;
-}
-
-// The folder part of a file name and the name within it. The folder keeps
-// its last separator only where it is a root ("/", "C:\"), since a folder
-// name that ends in one cannot be looked up everywhere.
-std::pair<std::string, std::string> SplitName(const std::string& name)
-{
-    const std::string::size_type slash = name.find_last_of(CPlatform::PathSeparators());
-    if (slash == std::string::npos)
-        return {".", name};
-    std::string folder = name.substr(0, slash);
-    if (folder.empty() || folder.back() == ':')
-        folder = name.substr(0, slash + 1);
-    return {folder, name.substr(slash + 1)};
-}
-
-// Whether two names reach one file: the same name, the same existing file, or
-// (for files that do not exist yet, such as an output this run creates) the
-// same name in the same folder, each after following its links to where they
-// end (a dangling link names the file it would create). A link loop reaches
-// no file; writing it fails on its own.
-bool NamesSameFile(const std::string& a, const std::string& b)
-{
-    if (a == b || CPlatform::SameFile(a, b))
-        return true;
-    std::string endA, endB;
-    if (!CPlatform::ResolveLinks(a, endA) || !CPlatform::ResolveLinks(b, endB))
-        return false;
-    if (endA == endB || CPlatform::SameFile(endA, endB))
-        return true;
-    const std::pair<std::string, std::string> first = SplitName(endA);
-    const std::pair<std::string, std::string> second = SplitName(endB);
-    return first.second == second.second && CPlatform::SameFile(first.first, second.first);
 }
 
 }  // namespace
@@ -307,6 +67,9 @@ CZxOptions::CZxOptions()
       m_shift(0),
       m_order(EZxOrder::Rows),
       m_attr(-1),
+      m_cellHeight(8),
+      m_attrOrder(EZxAttrOrder::Follow),
+      m_attrPlace(EZxAttrPlace::Copy),
       m_cOutput(false),
       m_brightThreshold(128),
       m_alphaThreshold(128),
@@ -322,25 +85,7 @@ CZxOptions::CZxOptions()
       m_table(false),
       m_tapeOutput(false),
       m_org(-1),
-      m_framesIndex(0),
-      m_shiftIndex(0),
-      m_orderIndex(0),
-      m_attrIndex(0),
-      m_labelIndex(0),
-      m_previewIndex(0),
-      m_inputIndex(0),
-      m_outputIndex(0),
-      m_brightIndex(0),
-      m_colourIndex(0),
-      m_paperIndex(0),
-      m_clashIndex(0),
-      m_uniqueIndex(0),
-      m_mapIndex(0),
-      m_zx0Index(0),
-      m_tableIndex(0),
-      m_headerIndex(0),
-      m_tapIndex(0),
-      m_orgIndex(0)
+      m_loader(false)
 {
 }
 
@@ -377,29 +122,114 @@ void CZxOptions::HandlePlain(const std::string& text)
 {
     if (m_inputFile.empty()) {
         m_inputFile = text;
-        m_inputIndex = m_argIndex;
+        Remember("input", text);
     } else if (m_outputFile.empty()) {
         m_outputFile = text;
-        m_outputIndex = m_argIndex;
+        Remember("output", text);
     } else
         m_rejected = true;
 }
 
 bool CZxOptions::HandleSwitch(const std::string& text, const std::string& typed)
 {
-    for (const SSwitch& row : kSwitches) {
-        if (row.isPrefix) {
-            const std::size_t length = std::strlen(row.name);
-            if (text.compare(0, length, row.name) == 0) {
-                row.apply(*this, text.substr(length), typed.substr(length));
-                return true;
-            }
-        } else if (text == row.name) {
-            row.apply(*this, std::string(), std::string());
-            return true;
-        }
+    const SZxSwitch* row = CZxSwitches::Match(text);
+    if (row == nullptr)
+        return false;
+    const std::size_t length = row->TakesValue() ? std::strlen(row->name) : text.size();
+    SZxValue value;
+    if (ReadValue(*row, text.substr(length), typed.substr(length), value)) {
+        row->store(*this, value);
+        Remember(CZxSwitches::IndexKey(*row), typed.substr(length));
     }
-    return false;
+    return true;
+}
+
+bool CZxOptions::ReadValue(const SZxSwitch& row, const std::string& value, const std::string& typed, SZxValue& read)
+{
+    const bool wasRejected = m_rejected;
+    m_rejected = false;
+    switch (row.kind) {
+    case EZxValue::None:
+        break;
+    case EZxValue::XY: {
+        const std::pair<int, int> xy = ParseXY(value);
+        read.first = xy.first;
+        read.second = xy.second;
+        break;
+    }
+    case EZxValue::Number: {
+        read.first = ParseNumber(value, row.low, row.high);
+        const std::vector<std::string> only = row.WordList();
+        if (!only.empty() && std::find(only.begin(), only.end(), std::to_string(read.first)) == only.end())
+            m_rejected = true;
+        break;
+    }
+    case EZxValue::NumberPair: {
+        const std::string::size_type comma = value.find(',');
+        if (comma == std::string::npos) {
+            m_rejected = true;
+            break;
+        }
+        read.first = ParseNumber(value.substr(0, comma), row.low, row.high);
+        read.second = ParseNumber(value.substr(comma + 1), row.low, row.high);
+        break;
+    }
+    case EZxValue::Word: {
+        const std::vector<std::string> words = row.WordList();
+        const auto word = std::find(words.begin(), words.end(), value);
+        if (word == words.end())
+            m_rejected = true;
+        read.first = static_cast<int>(word - words.begin());
+        break;
+    }
+    case EZxValue::Label:
+        if (!IsLabelName(typed))
+            m_rejected = true;
+        read.text = typed;
+        break;
+    case EZxValue::File:
+        if (typed.empty())
+            m_rejected = true;
+        read.text = typed;
+        break;
+    case EZxValue::TapeName: {
+        // A tape header holds a name of 1 to 10 printable ASCII characters.
+        const bool printable = std::all_of(typed.begin(), typed.end(), [](char c) { return c >= 32 && c <= 126; });
+        if (typed.empty() || typed.size() > 10 || !printable)
+            m_rejected = true;
+        read.text = typed;
+        break;
+    }
+    case EZxValue::Text:
+        read.text = value;
+        break;
+    case EZxValue::Colour:
+        ParseMaskColour(value);
+        break;
+    }
+    const bool accepted = !m_rejected;
+    m_rejected = m_rejected || wasRejected;
+    return accepted;
+}
+
+void CZxOptions::Remember(const std::string& name, const std::string& typed)
+{
+    SLast& last = m_last[name];
+    last.index = m_argIndex;
+    last.value = typed;
+}
+
+int CZxOptions::LastIndex(const std::string& name) const
+{
+    const auto last = m_last.find(name);
+    return last == m_last.end() ? 0 : last->second.index;
+}
+
+const std::string& CZxOptions::LastValue(const std::string& name) const
+{
+    static const std::string kNone;
+    const auto last = m_last.find(name);
+    return last == m_last.end() ? kNone : last->second.value;
 }
 
 std::pair<int, int> CZxOptions::ParseXY(const std::string& value)
@@ -420,11 +250,10 @@ std::pair<int, int> CZxOptions::ParseXY(const std::string& value)
 
 EZxMaskFormat CZxOptions::ParseMaskFormat(const std::string& value)
 {
-    static const char* const kKeywords[] = {"b", "m", "mb", "bm", "mmbb", "bbmm"};
-    for (int code = 0; code < 6; ++code) {
-        if (value == kKeywords[code])
-            return static_cast<EZxMaskFormat>(code);
-    }
+    const std::vector<std::string> words = CZxSwitches::Find("-mask=")->WordList();
+    const auto word = std::find(words.begin(), words.end(), value);
+    if (word != words.end())
+        return static_cast<EZxMaskFormat>(word - words.begin());
     m_rejected = true;
     return EZxMaskFormat::ImageOnly;
 }
@@ -462,19 +291,6 @@ int CZxOptions::ParseNumber(const std::string& value, int low, int high)
     return static_cast<int>(number);
 }
 
-void CZxOptions::SetColour()
-{
-    m_colour = true;
-    m_colourIndex = m_argIndex;
-}
-
-void CZxOptions::SetZx0(EZx0Format format)
-{
-    m_zx0 = true;
-    m_zx0Format = format;
-    m_zx0Index = m_argIndex;
-}
-
 EZxForm CZxOptions::Form() const
 {
     if (m_cOutput)
@@ -493,134 +309,31 @@ std::string CZxOptions::OutputName() const
 
 int CZxOptions::CheckCombinations(std::string& reason) const
 {
-    // Each rule gives the argument to name and why it cannot stand.
-    auto reject = [&reason](int index, const char* why) {
-        reason = why;
-        return index;
-    };
-    reason.clear();
-    if (m_paperIndex != 0 && !m_colour)
-        return reject(m_paperIndex, "-paper= needs -colour");
-    if (m_clashIndex != 0 && !m_colour)
-        return reject(m_clashIndex, "-clash= needs -colour");
-    if (m_colour) {
-        // The line went wrong at the later argument of the first pair.
-        if (m_attrIndex != 0)
-            return reject(std::max(m_colourIndex, m_attrIndex),
-                          "-colour takes the attributes from the picture, not -attr=");
-        if (m_shiftIndex != 0)
-            return reject(std::max(m_colourIndex, m_shiftIndex),
-                          "pre-shifted copies straddle colour cells: -colour takes no -shift=");
-        if (m_brightIndex != 0)
-            return reject(std::max(m_colourIndex, m_brightIndex), "-colour sets bits by colour: it takes no -bright=");
-    }
-    if (CZxLineOrder::WholeScreen(m_order) && (m_framesIndex != 0 || m_shiftIndex != 0)) {
-        // The line went wrong at the later of -order= and the first of the two.
-        int other = m_framesIndex;
-        if (other == 0 || (m_shiftIndex != 0 && m_shiftIndex < other))
-            other = m_shiftIndex;
-        return reject(std::max(m_orderIndex, other), m_order == EZxOrder::Rcs
-                                                         ? "-order=rcs is one whole screen: no -frames= or -shift="
-                                                         : "-order=screen is one whole screen: no -frames= or -shift=");
-    }
-    const EZxForm form = Form();
-    if (m_labelIndex != 0 && (form == EZxForm::Raw || form == EZxForm::Tape))
-        return reject(m_labelIndex, "labels need -otxt or -oc");
-    if (m_inputFile == "-" && m_outputFile.empty() && !m_toStdout)
-        return reject(m_inputIndex, "standard input needs an output name or -ostd");
-
-    // The files a run writes besides its output must each be a file of their
-    // own: neither the input, nor the output, nor one another.
-    const bool stdinInput = m_inputFile == "-";  // no name on disk to compare with
-    const std::string output = OutputName();
-    // A default output name comes from the input name.
-    const int outputIndex = m_outputIndex != 0 ? m_outputIndex : m_inputIndex;
-    struct SOtherFile {
-        const std::string* name;
-        int index;
-    };
-    auto clashIndex = [&](const std::string& name, int index, std::initializer_list<SOtherFile> others) {
-        if (name == m_inputFile || (!stdinInput && CPlatform::SameFile(name, m_inputFile)))
-            return std::max(index, m_inputIndex);
-        if (!output.empty() && NamesSameFile(name, output))
-            return std::max(index, outputIndex);
-        for (const SOtherFile& other : others) {
-            if (other.index != 0 && NamesSameFile(name, *other.name))
-                return std::max(index, other.index);
-        }
-        return 0;
-    };
-    if (m_previewIndex != 0) {
-        if (const int index = clashIndex(m_previewFile, m_previewIndex, {}))
-            return reject(index, "the preview needs a file of its own");
-    }
-    if (m_mapIndex != 0) {
-        // The map is named itself, wherever the file it clashes with stands.
-        if (clashIndex(m_mapFile, m_mapIndex, {{&m_previewFile, m_previewIndex}}) != 0)
-            return reject(m_mapIndex, "the map needs a file of its own");
-    }
-    if (m_headerIndex != 0) {
-        if (const int index =
-                clashIndex(m_headerFile, m_headerIndex, {{&m_previewFile, m_previewIndex}, {&m_mapFile, m_mapIndex}}))
-            return reject(index, "the header needs a file of its own");
-    }
-    if (m_tableIndex != 0 && (form == EZxForm::Raw || form == EZxForm::Tape))
-        return reject(m_tableIndex, "a table needs -otxt or -oc");
-    if (m_tableIndex != 0 && form == EZxForm::Text && m_labelIndex == 0)
-        return reject(m_tableIndex, "a table in text needs -label=");
-    if (m_headerIndex != 0 && form != EZxForm::C)
-        return reject(m_headerIndex, "a header needs -oc");
-    if (m_orgIndex != 0 && form != EZxForm::Tape)
-        return reject(m_orgIndex, "-org= needs -otap=");
-    return 0;
+    return CZxRules::Check(*this, reason);
 }
 
 std::string CZxOptions::ExtendedHelp() const
 {
-    static const char* const kExamples[] = {
-        " -frames=4,1 -shift=8 -mask=mb -otxt -label=walk walk.png walk.asm",
-        " -preview=check.png -frames=8,2 -mirror -mask=mb sheet.png",
-        " -oc -oh=ship.h -order=cols -clear -mask=mb ship.png ship.c",
-        " -order=cells -bright=100 -alpha=0 font.png font.bin",
-        " -order=screen -colour title.png title.scr",
-        " -order=cells -colour -paper=0 -clash=error font.png font.bin",
-        " -frames=32,24 -colour -unique -map=level.map -otxt -label=tile level.png tiles.asm",
-        " -order=rcs -colour -zx0 title.png title.zx0",
-        " -oc -oh=walk.h -table -frames=4,1 -mask=mb walk.png walk.c",
-        " -order=screen -colour -otap=title -org=16384 title.png title.tap",
-        " -order=screen -attr=7 mono.png mono.scr",
-    };
-    std::string help =
-        "Sheet, order and output flags:\n"
-        "  -frames=c,r     Convert a grid of c by r frames (1..4096 each), row by row\n"
-        "  -shift=n        Write n pre-shifted copies of every frame (2, 4 or 8)\n"
-        "  -order=<order>  Byte order: rows (default), cols, cells, screen or rcs\n"
-        "  -attr=n         Attribute lines of value n (0..255) after every copy\n"
-        "  -label=NAME     Label line before each copy (text), or the C array name\n"
-        "  -oc             Output as C source: one const unsigned char array per copy\n"
-        "  -bright=n       Bitmap bit 1 when brightness >= n (0..256, default 128)\n"
-        "  -alpha=n        Mask bit 1 when alpha <= n (0..255, default 128)\n"
-        "  -preview=FILE   Also write a PNG picture of the converted planes\n"
-        "  -clear          Bitmap bit 0 wherever the mask bit is 1\n"
-        "  -mirror         Mirror every frame left to right before converting it\n"
-        "  -colour         Bitmap and attributes from the picture's colours (or -color)\n"
-        "  -paper=n        With -colour: a cell holding colour n (0..7) takes it as paper\n"
-        "  -clash=<mode>   With -colour, a cell one attribute cannot show: warn\n"
-        "                  (default), error (nothing is written) or ignore\n"
-        "  -unique         Write a frame that repeats an earlier frame only once\n"
-        "  -map=FILE       Also write the map: every frame's number among those written\n"
-        "  -zx0[=v1|back]  Every copy as one ZX0 stream (v1: classic, back: backwards)\n"
-        "  -table          After the copies, a table of their addresses and sizes\n"
-        "  -oh=FILE        With -oc: also write a C header declaring the arrays\n"
-        "  -otap=NAME      Output as a tape file of one CODE block NAME (1..10 chars)\n"
-        "  -org=n          With -otap=: load address (default 32768, 16384 for screens)\n"
-        "  --help          Display Help with this list\n"
-        "  --version       Display Version information only, as -ver\n"
-        "  -               As input name: read the PNG from standard input\n"
-        "\n"
-        "Examples:\n";
-    for (const char* example : kExamples)
-        help += "  " + m_programName + example + "\n";
+    const char* const kIndent = "\n                  ";
+    std::string help = "Sheet, order and output flags:\n";
+    std::vector<const SZxSwitch*> examples;
+    for (const SZxSwitch& row : CZxSwitches::Rows()) {
+        if (row.example)
+            examples.push_back(&row);
+        if (!row.help)
+            continue;
+        std::string label = row.label;
+        label.resize(std::max<std::size_t>(label.size(), 16), ' ');
+        help += "  " + label;
+        for (const char* c = row.help; *c; ++c)
+            help += *c == '\n' ? std::string(kIndent) : std::string(1, *c);
+        help += "\n";
+    }
+    help += "  -               As input name: read the PNG from standard input\n\nExamples:\n";
+    std::stable_sort(examples.begin(), examples.end(),
+                     [](const SZxSwitch* a, const SZxSwitch* b) { return a->exampleAt < b->exampleAt; });
+    for (const SZxSwitch* row : examples)
+        help += "  " + m_programName + " " + row->example + "\n";
     return help + "  convert art.gif png:- | " + m_programName + " -ostd -otxt -";
 }
 

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
 #include "cli/ArgParser.h"
+#include "cli/ZxSwitches.h"
 #include "pack/Zx0Format.h"
 #include "zx/ZxLineOrder.h"
 #include "zx/ZxMaskFormat.h"
@@ -17,6 +19,10 @@
 
 /// What a run does with a colour cell that one attribute cannot show.
 enum class EZxClash { Warn, Error, Ignore };
+
+/// Where a run's attribute lines go: after each copy's bitmap, or all of
+/// them after the last copy's.
+enum class EZxAttrPlace { Copy, End };
 
 class CZxOptions : public CArgParser {
 public:
@@ -38,11 +44,6 @@ public:
     /// Decimal digits only (leading zeros allowed, no sign, no spaces) giving a
     /// number in [low, high]; rejects anything else (gives `low`).
     int ParseNumber(const std::string& value, int low, int high);
-
-    /// -colour and -color.
-    void SetColour();
-    /// -zx0 and -zx0=: `format` is the stream form asked for.
-    void SetZx0(EZx0Format format);
 
     /// The form the output is written in: the last of -obin, -otxt, -oc and
     /// -otap= (raw without any).
@@ -88,6 +89,10 @@ public:
     int m_shift;    ///< -shift= copies (2, 4, 8); 0 without -shift=
     EZxOrder m_order;
     int m_attr;                 ///< -attr= value, -1 without it
+    int m_cellHeight;           ///< -cellh=: rows of an attribute cell, 8, 4, 2 or 1
+    EZxAttrOrder m_attrOrder;   ///< -aorder=, Follow without it
+    EZxAttrPlace m_attrPlace;   ///< -aplace=
+    std::string m_attrFile;     ///< -oattr= as typed, empty without it
     std::string m_label;        ///< as typed, empty without -label=
     bool m_cOutput;             ///< -oc given after the last -otxt/-obin
     int m_brightThreshold;      ///< -bright=
@@ -108,32 +113,30 @@ public:
     std::string m_tapName;      ///< -otap= as typed; used when Form() is Tape
     bool m_tapeOutput;          ///< -otap= given after the last -obin/-otxt/-oc
     int m_org;                  ///< -org= load address, -1 without it
+    bool m_loader;              ///< -loader: a BASIC loader before the CODE block
 
-    // The argv index of the last occurrence of each argument that a
-    // combination check can name; 0 when it was not given.
-    int m_framesIndex;
-    int m_shiftIndex;
-    int m_orderIndex;
-    int m_attrIndex;
-    int m_labelIndex;
-    int m_previewIndex;
-    int m_inputIndex;
-    int m_outputIndex;
-    int m_brightIndex;
-    int m_colourIndex;
-    int m_paperIndex;
-    int m_clashIndex;
-    int m_uniqueIndex;
-    int m_mapIndex;
-    int m_zx0Index;
-    int m_tableIndex;
-    int m_headerIndex;
-    int m_tapIndex;
-    int m_orgIndex;
+    /// The argv index of the last occurrence of a switch, named as written
+    /// ("-frames=", "--help"; "-color" counts as "-colour" and "-zx0=" as
+    /// "-zx0"), or of the plain arguments "input" and "output"; 0 when it
+    /// was not given.
+    int LastIndex(const std::string& name) const;
+    /// The value of that occurrence as typed (empty when it was not given).
+    const std::string& LastValue(const std::string& name) const;
 
 private:
+    struct SLast {
+        int index = 0;
+        std::string value;
+    };
+
     void HandlePlain(const std::string& text);
     /// Carries out the first switch-table row that matches; false when none
     /// does. `typed` is the text before lowercasing, for values kept as typed.
     bool HandleSwitch(const std::string& text, const std::string& typed);
+    /// Reads a switch's value as its row's kind says; false (and the argument
+    /// rejected) when the value is not one the row takes.
+    bool ReadValue(const SZxSwitch& row, const std::string& value, const std::string& typed, SZxValue& read);
+    void Remember(const std::string& name, const std::string& typed);
+
+    std::map<std::string, SLast> m_last;  ///< by LastIndex()'s names
 };

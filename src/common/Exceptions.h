@@ -3,6 +3,7 @@
 // catches them and turns each into one line on standard error.
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -17,4 +18,23 @@ public:
 class CWriteException : public std::runtime_error {
 public:
     explicit CWriteException(const std::string& destination);
+};
+
+/// The output does not fit the form it must take (a tape block, a table of
+/// 2-byte offsets); the message says what does not fit.
+class COutputSizeException : public std::runtime_error {
+public:
+    explicit COutputSizeException(const std::string& message);
+};
+
+/// The run needs more memory than it can have, found before it takes any;
+/// the message says for what and how much: "a picture of W by H pixels needs
+/// N GiB". Caught as std::bad_alloc, as every allocation failure is.
+class CMemoryException : public std::bad_alloc {
+public:
+    explicit CMemoryException(const std::string& message);
+    const char* what() const noexcept override;
+
+private:
+    std::runtime_error m_message;  ///< holds the text; copies share it without throwing
 };

@@ -1,9 +1,11 @@
 #include "common/MemoryGuard.h"
 
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <utility>
 
+#include "common/CheckedMath.h"
 #include "common/Platform.h"
 
 namespace {
@@ -12,6 +14,23 @@ namespace {
 std::uint64_t g_held = 0;
 bool g_limitKnown = false;
 std::uint64_t g_limit = 0;
+
+// The memory available as the platform tells it. For the tests, the variable
+// BITLOOM_TEST_AVAILABLE_BYTES (a decimal number of bytes) stands for it, so
+// that a limit that comes from available memory can be tried on any machine.
+std::uint64_t AvailableBytes()
+{
+    const char* test = std::getenv("BITLOOM_TEST_AVAILABLE_BYTES");
+    if (test != nullptr && *test != '\0') {
+        std::uint64_t bytes = 0;
+        const char* c = test;
+        for (; *c >= '0' && *c <= '9' && bytes <= (std::numeric_limits<std::uint64_t>::max() - 9) / 10; ++c)
+            bytes = bytes * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (*c == '\0')
+            return bytes;
+    }
+    return CPlatform::AvailableBytes();
+}
 
 }  // namespace
 
@@ -23,7 +42,7 @@ std::uint64_t CMemoryGuard::PhysicalBytes()
 std::uint64_t CMemoryGuard::LimitBytes()
 {
     // What the run holds is already gone from what is available.
-    const std::uint64_t available = CPlatform::AvailableBytes();
+    const std::uint64_t available = AvailableBytes();
     std::uint64_t limit = available == 0 ? 0 : available + g_held;
     const std::uint64_t asLimit = CPlatform::AddressSpaceLimit();
     if (asLimit != 0 && (limit == 0 || asLimit < limit))
@@ -46,9 +65,9 @@ void CMemoryGuard::Require(std::uint64_t count, std::uint64_t itemSize)
     const std::uint64_t limit = g_limit;
     if (limit == 0)
         return;  // nothing to compare with; let the allocator decide
-    if (itemSize != 0 && count > std::numeric_limits<std::uint64_t>::max() / itemSize)
+    std::uint64_t bytes = 0;
+    if (!CheckedMul(count, itemSize, bytes))
         throw std::bad_alloc();
-    const std::uint64_t bytes = count * itemSize;
     if (bytes > limit || g_held > limit - bytes)
         throw std::bad_alloc();
 }

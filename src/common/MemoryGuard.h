@@ -18,7 +18,9 @@ public:
     static std::uint64_t PhysicalBytes();
     /// The most the run may hold: the memory available now plus what live
     /// guards hold, or the address-space limit of the process when that is
-    /// lower (0 when neither can be told).
+    /// lower (0 when neither can be told). The environment variable
+    /// BITLOOM_TEST_AVAILABLE_BYTES, a decimal number, is a test hook that
+    /// stands for the memory available.
     static std::uint64_t LimitBytes();
     /// Makes `limit` the limit that Require compares with from now on (0: none),
     /// instead of the one LimitBytes gave at the first request; returns the

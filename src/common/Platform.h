@@ -65,6 +65,10 @@ public:
     /// that must not be cut in two.
     static void HoldSignals();
     static void ReleaseSignals();
+    /// Every file of the run is in place: from now on a fatal signal (one held
+    /// until now included) ends the process with status 0, as the run did its
+    /// work.
+    static void EndSignalsAsDone();
 
     // ---- Files
 
@@ -106,6 +110,18 @@ public:
     static void Unlock(int handle);
     /// Renames `from` to `to`, replacing a file that stands at `to` in one step.
     static bool RenameOver(const std::string& from, const std::string& to);
+    /// Whether the file locked under `handle` (from Lock) is still the file
+    /// that `name` leads to: a run that held the lock before may have removed
+    /// the file it made.
+    static bool LockedFileIsNamed(int handle, const std::string& name);
+    /// Whether following the links of `name` (in its folders too) passes a
+    /// link in a sticky, world-writable folder that belongs neither to the
+    /// user running the program nor to the folder's owner: another user's
+    /// link there is never followed, whatever the system itself enforces.
+    static bool PassesForeignLink(const std::string& name);
+    /// The largest file the process may write, in bytes (0 when there is no
+    /// limit).
+    static std::uint64_t FileSizeLimit();
     /// Cuts or extends the file to `length` bytes.
     static bool Truncate(const std::string& name, std::uint64_t length);
     /// Removes a file; false when it could not.
@@ -114,7 +130,26 @@ public:
     /// on Windows.
     static const char* PathSeparators();
 
-    // ---- Standard streams
+    // ---- Descriptors and standard streams
+
+    /// Makes sure descriptors 0, 1 and 2 are open, so that no file the run
+    /// opens becomes standard input, output or error. A closed one gets the
+    /// null device, opened the one way that fails as the closed descriptor
+    /// did (input for writing only, output and error for reading only).
+    static void OpenStandardDescriptors();
+    /// The descriptor that `name` stands for: /dev/stdin, /dev/stdout,
+    /// /dev/stderr, /dev/fd/N or /proc/self/fd/N, or a chain of links that
+    /// passes one of them. -1 for any other name (always on Windows).
+    static int DescriptorOfName(const std::string& name);
+    /// Whether `descriptor` is open, and was not closed when the program
+    /// started (OpenStandardDescriptors only fills the place).
+    static bool DescriptorIsOpen(int descriptor);
+    /// Whether writing `name` would write the program's standard input: it
+    /// stands for descriptor 0, or is the regular file that descriptor 0 reads.
+    static bool IsStandardInput(const std::string& name);
+    /// Writes all `size` bytes to the open descriptor at its own position and
+    /// in its own mode; false when a write fails.
+    static bool WriteToDescriptor(int descriptor, const char* data, std::size_t size);
 
     /// Raw bytes pass standard output/input unchanged (no line-end
     /// translation). Nothing to do on POSIX.

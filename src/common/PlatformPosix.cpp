@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -45,6 +46,14 @@ SCleanupSlot g_cleanup[16];
 
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Set once every file of the run is in place: a fatal signal then ends the
+// process as a finished run.
+volatile std::sig_atomic_t g_runDone = 0;
+
+// Bit n set: descriptor n (0, 1 or 2) was closed when the program started and
+// holds the null device only to keep its place.
+int g_filledAtStart = 0;
+
 void RewriteFrom(int descriptor, const char* data, off_t length)
 {
     if (ftruncate(descriptor, 0) != 0)
@@ -61,6 +70,10 @@ void RewriteFrom(int descriptor, const char* data, off_t length)
 
 extern "C" void CleanUpAndDie(int signalNumber)
 {
+    // Nothing is left to undo: the files are the new ones, and the status
+    // says so.
+    if (g_runDone)
+        _exit(0);
     // Later registrations undo later steps: going backwards puts the files
     // back in the order opposite to the one they were put in place.
     for (int i = static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]) - 1; i >= 0; --i) {
@@ -120,6 +133,77 @@ std::string FolderOf(const std::string& name)
     if (slash == std::string::npos)
         return "";
     return name.substr(0, slash + 1);
+}
+
+// Sets `next` to where the symbolic link `current` points (relative to the
+// link's folder when the link is relative); false when `current` is no link.
+bool NextInChain(const std::string& current, std::string& next)
+{
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    for (;;) {
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length < 0)
+            return false;
+        if (static_cast<std::size_t>(length) < target.size()) {
+            const std::string pointsTo(target.data(), static_cast<std::size_t>(length));
+            next = (!pointsTo.empty() && pointsTo[0] == '/') ? pointsTo : FolderOf(current) + pointsTo;
+            return true;
+        }
+        target.resize(target.size() * 2);  // the link grew meanwhile
+    }
+}
+
+std::string RealFolder(const std::string& folder)
+{
+    char* real = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    if (real == nullptr)
+        return std::string();
+    const std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+// The descriptor that `name` itself names (its links not followed): one of
+// the three standard names, or a number in the process's own folder of
+// descriptors, however that folder is reached. -1 otherwise.
+int DescriptorNamed(const std::string& name)
+{
+    const char* const standard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        if (name == standard[descriptor])
+            return descriptor;
+    }
+    const std::string folder = FolderOf(name);
+    const std::string number = name.substr(folder.size());
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const std::string real = RealFolder(folder);
+    if (real.empty())
+        return -1;
+    for (const char* own : {"/proc/self/fd", "/dev/fd", "/proc/thread-self/fd"}) {
+        if (real == RealFolder(own))
+            return std::atoi(number.c_str());
+    }
+    return -1;
+}
+
+// The parts of a path between its slashes, last first (so that the next to
+// walk is at the back).
+void PushParts(const std::string& path, std::vector<std::string>& pending)
+{
+    std::size_t end = path.size();
+    while (end > 0) {
+        const std::size_t slash = path.rfind('/', end - 1);
+        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        if (end > begin)
+            pending.push_back(path.substr(begin, end - begin));
+        if (slash == std::string::npos)
+            break;
+        end = slash;
+    }
 }
 
 sigset_t FatalSignalSet()
@@ -287,6 +371,11 @@ void CPlatform::ReleaseSignals()
     sigprocmask(SIG_SETMASK, &g_heldMask, nullptr);
 }
 
+void CPlatform::EndSignalsAsDone()
+{
+    g_runDone = 1;
+}
+
 void CPlatform::Unregister(int handle)
 {
     if (handle < 0 || handle >= static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]))
@@ -328,26 +417,62 @@ bool CPlatform::ResolveLinks(const std::string& name, std::string& end)
     std::string current = name;
     // As many links as the system itself follows before giving up (ELOOP).
     for (int hops = 0; hops <= 40; ++hops) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        std::string next;
+        if (!NextInChain(current, next)) {
             end = current;
             return true;
         }
-        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        for (;;) {
-            const ssize_t length = readlink(current.c_str(), target.data(), target.size());
-            if (length < 0) {
-                end = current;
-                return true;
-            }
-            if (static_cast<std::size_t>(length) < target.size()) {
-                const std::string pointsTo(target.data(), static_cast<std::size_t>(length));
-                // A relative link is relative to the folder the link is in.
-                current = (!pointsTo.empty() && pointsTo[0] == '/') ? pointsTo : FolderOf(current) + pointsTo;
-                break;
-            }
-            target.resize(target.size() * 2);  // the link grew meanwhile
+        current = next;
+    }
+    return false;
+}
+
+bool CPlatform::PassesForeignLink(const std::string& name)
+{
+    // The walk the system makes, part by part, each link replaced by what it
+    // points to and judged in the folder it stands in. `resolved` holds no
+    // link; "" is the root.
+    std::string resolved;
+    if (name.empty() || name[0] != '/') {
+        resolved = RealFolder(".");
+        if (resolved.empty())
+            return false;
+    }
+    if (resolved == "/")
+        resolved.clear();
+    std::vector<std::string> pending;
+    PushParts(name, pending);
+    const uid_t self = geteuid();
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string part = pending.back();
+        pending.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
+            continue;
         }
+        const std::string candidate = resolved + "/" + part;
+        struct stat st;
+        if (lstat(candidate.c_str(), &st) != 0)
+            return false;  // the rest is made, not followed
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = candidate;
+            continue;
+        }
+        struct stat folder;
+        if (stat(resolved.empty() ? "/" : resolved.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+            (folder.st_mode & S_IWOTH) != 0 && st.st_uid != self && st.st_uid != folder.st_uid)
+            return true;
+        std::string target;
+        if (++links > 40 || !NextInChain(candidate, target))
+            return false;  // a loop fails to open on its own
+        if (target[0] == '/')
+            resolved.clear();
+        else
+            target = target.substr(FolderOf(candidate).size());
+        PushParts(target, pending);
     }
     return false;
 }
@@ -433,6 +558,21 @@ void CPlatform::Unlock(int handle)
         close(handle);
 }
 
+bool CPlatform::LockedFileIsNamed(int handle, const std::string& name)
+{
+    struct stat locked, named;
+    return fstat(handle, &locked) == 0 && stat(name.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+           locked.st_ino == named.st_ino;
+}
+
+std::uint64_t CPlatform::FileSizeLimit()
+{
+    struct rlimit size;
+    if (getrlimit(RLIMIT_FSIZE, &size) != 0 || size.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return static_cast<std::uint64_t>(size.rlim_cur);
+}
+
 bool CPlatform::RenameOver(const std::string& from, const std::string& to)
 {
     return std::rename(from.c_str(), to.c_str()) == 0;
@@ -451,6 +591,65 @@ bool CPlatform::Remove(const std::string& name)
 const char* CPlatform::PathSeparators()
 {
     return "/";
+}
+
+void CPlatform::OpenStandardDescriptors()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is this one, as those below it are open.
+        const int filled = open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);
+        if (filled == descriptor)
+            g_filledAtStart |= 1 << descriptor;
+        else if (filled >= 0)
+            close(filled);
+    }
+}
+
+int CPlatform::DescriptorOfName(const std::string& name)
+{
+    std::string current = name;
+    for (int hops = 0; hops <= 40; ++hops) {
+        const int descriptor = DescriptorNamed(current);
+        if (descriptor >= 0)
+            return descriptor;
+        std::string next;
+        if (!NextInChain(current, next))
+            return -1;
+        current = next;
+    }
+    return -1;
+}
+
+bool CPlatform::DescriptorIsOpen(int descriptor)
+{
+    if (descriptor <= 2 && (g_filledAtStart & (1 << descriptor)) != 0)
+        return false;
+    return fcntl(descriptor, F_GETFD) != -1;
+}
+
+bool CPlatform::IsStandardInput(const std::string& name)
+{
+    if (DescriptorOfName(name) == 0)
+        return true;
+    struct stat input, named;
+    return fstat(0, &input) == 0 && S_ISREG(input.st_mode) && stat(name.c_str(), &named) == 0 &&
+           named.st_dev == input.st_dev && named.st_ino == input.st_ino;
+}
+
+bool CPlatform::WriteToDescriptor(int descriptor, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(descriptor, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 void CPlatform::SetBinaryStdout() {}

@@ -49,8 +49,13 @@ SCleanupSlot g_cleanup[16];
 
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 
+// Set once every file of the run is in place (see PlatformPosix.cpp).
+volatile std::sig_atomic_t g_runDone = 0;
+
 extern "C" void CleanUpAndDie(int signalNumber)
 {
+    if (g_runDone)
+        std::_Exit(0);
     // Backwards: later steps are undone first.
     for (int i = static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]) - 1; i >= 0; --i) {
         SCleanupSlot& slot = g_cleanup[i];
@@ -237,6 +242,11 @@ void CPlatform::HoldSignals() {}
 
 void CPlatform::ReleaseSignals() {}
 
+void CPlatform::EndSignalsAsDone()
+{
+    g_runDone = 1;
+}
+
 void CPlatform::Unregister(int handle)
 {
     if (handle < 0 || handle >= static_cast<int>(sizeof g_cleanup / sizeof g_cleanup[0]))
@@ -358,6 +368,21 @@ void CPlatform::Unlock(int handle)
     g_locks[handle] = nullptr;
 }
 
+bool CPlatform::LockedFileIsNamed(int /*handle*/, const std::string& /*name*/)
+{
+    return true;  // a file held open without delete sharing cannot be removed
+}
+
+bool CPlatform::PassesForeignLink(const std::string& /*name*/)
+{
+    return false;  // no sticky folders
+}
+
+std::uint64_t CPlatform::FileSizeLimit()
+{
+    return 0;  // no per-process limit
+}
+
 bool CPlatform::RenameOver(const std::string& from, const std::string& to)
 {
     return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -384,6 +409,39 @@ bool CPlatform::Remove(const std::string& name)
 const char* CPlatform::PathSeparators()
 {
     return "/\\";
+}
+
+// The C runtime keeps descriptors 0, 1 and 2 for the standard streams even
+// when the process was started without them, so no file can take their place.
+void CPlatform::OpenStandardDescriptors() {}
+
+// There are no names for open descriptors.
+int CPlatform::DescriptorOfName(const std::string& /*name*/)
+{
+    return -1;
+}
+
+bool CPlatform::DescriptorIsOpen(int /*descriptor*/)
+{
+    return false;
+}
+
+bool CPlatform::IsStandardInput(const std::string& /*name*/)
+{
+    return false;
+}
+
+bool CPlatform::WriteToDescriptor(int descriptor, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+        const int n = _write(descriptor, data, chunk);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 void CPlatform::SetBinaryStdout()

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "common/MemoryGuard.h"
-#include "input/RGBAImage.h"
+#include "input/RGBAPixel.h"
 
 class CPngImage {
 public:

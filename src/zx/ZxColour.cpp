@@ -9,6 +9,7 @@
 
 #include "common/Bits.h"
 #include "input/RGBAImage.h"
+#include "zx/ZxDither.h"
 #include "zx/ZxImage.h"
 
 namespace {
@@ -141,7 +142,7 @@ int Distance(const CRGBAPixel& p, int number, bool bright)
 
 }  // namespace
 
-CZxColour::CZxColour(int paper) : m_paper(paper >= 0 && paper <= 7 ? paper : -1) {}
+CZxColour::CZxColour(int paper) : m_fitByError(false), m_paper(paper >= 0 && paper <= 7 ? paper : -1) {}
 
 CZxColour::SColour CZxColour::Nearest(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
@@ -199,6 +200,7 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
     zx.FillAttributes(0);
     const unsigned maskFlip = zx.m_invertMask ? 0xFFu : 0u;
     const unsigned imageFlip = zx.m_invertImage ? 0xFFu : 0u;
+    const bool dithered = m_dither.Dithers();
 #ifdef __SSE2__
     const int rasterWidth = source.GetWidth();
 #endif
@@ -258,11 +260,21 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
                 else if (c != 0)
                     normalCount += n;
             }
-            const SCell cell = Decide(counts, brightCount, normalCount);
-            if (cell.clash)
+            SCell cell = Decide(counts, brightCount, normalCount);
+            if (cell.clash && !dithered)
                 m_clashes.push_back({i, static_cast<int>(j)});
+            if (m_fitByError || dithered)
+                cell = FitByError(source, i, top, countingPlane, cell);
             zx.m_attrs[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(i)] =
                 cell.Attribute();
+            if (dithered)
+                continue;  // the bits come once every cell has its colours
+            if (m_fitByError) {
+                const std::uint64_t ink = m_fit.InkBits(cell.paper, cell.ink, cell.bright);
+                for (int y = 0; y < rows; ++y)
+                    zx.ImageRow(top + y)[i] = static_cast<std::uint8_t>(((ink >> (8 * y)) ^ imageFlip) & 0xFFu);
+                continue;
+            }
 
             // Ink pixels are 1, paper pixels 0, a third colour's pixels go
             // by the nearer of the two to their own RGB.
@@ -279,4 +291,33 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
                 zx.ImageRow(top + y)[i] = static_cast<std::uint8_t>(((bits >> (8 * y)) ^ imageFlip) & 0xFFu);
         }
     }
+    CZxDither::Colour(zx, source, m_dither);
+}
+
+CZxColour::SCell CZxColour::FitByError(CRGBAImage& source, int column, int top, std::uint64_t counting,
+                                       const SCell& byCount)
+{
+    m_fit.Clear();
+    for (int y = 0; y < 8; ++y) {
+        const unsigned row = static_cast<unsigned>(counting >> (8 * y)) & 0xFFu;
+        if (row != 0)  // a counting pixel lies on the raster
+            m_fit.AddRow(&source.At(static_cast<std::uint32_t>(top + y), static_cast<std::uint32_t>(8 * column)), row,
+                         y);
+    }
+    const CZxCellFit::SPair counted = {byCount.bright, std::min(byCount.paper, byCount.ink),
+                                       std::max(byCount.paper, byCount.ink)};
+    const CZxCellFit::SPair pair =
+        m_fit.Choose(m_dither.Dithers() ? CZxCellFit::ECost::Segment : CZxCellFit::ECost::Nearest, counted);
+    SCell cell;
+    cell.bright = pair.bright;
+    if (m_paper == pair.c) {
+        cell.paper = pair.c;
+        cell.ink = pair.a;
+    } else {
+        // -paper= when it is one of the two, else the lower number.
+        cell.paper = pair.a;
+        cell.ink = pair.c;
+    }
+    cell.clash = byCount.clash;
+    return cell;
 }

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "zx/ZxCellFit.h"
+#include "zx/ZxDitherSettings.h"
+
 class CRGBAImage;
 class CZxImage;
 
@@ -66,7 +69,7 @@ public:
     /// Builds both planes as CZxImage::Convert does, then the bitmap from the
     /// colours of each cell's counting pixels (mask bit 0 before inversion)
     /// and the copy's attribute grid. The clashing cells, row by row, are
-    /// kept until the next conversion.
+    /// kept until the next conversion; a dithered bitmap keeps none.
     void Convert(CZxImage& zx, CRGBAImage& source);
     const std::vector<SCellAt>& Clashes() const { return m_clashes; }
     /// The top-left pixel (x, y) of a cell of the last conversion, from the
@@ -76,8 +79,22 @@ public:
         return {8 * static_cast<std::int64_t>(cell.column), m_cellHeight * static_cast<std::int64_t>(cell.row)};
     }
 
+    /// Each cell's level and two colours by the error they leave rather than
+    /// by counting; so too whenever the bitmap is dithered.
+    bool m_fitByError;
+    /// Dithering of the bitmap between each cell's paper and ink, once every
+    /// cell is fitted.
+    SZxDither m_dither;
+
 private:
+    /// The cell that fitting by error gives the counting pixels of the cell
+    /// at byte column `column` whose top row is `top`, `counting` being its
+    /// counting pixels as Convert lays a cell's bits; `byCount` is the cell
+    /// that counting gives, whose clash it keeps.
+    SCell FitByError(CRGBAImage& source, int column, int top, std::uint64_t counting, const SCell& byCount);
+
     int m_paper;
+    CZxCellFit m_fit;
     int m_cellHeight = 8;  ///< the cell height of the last conversion
     std::vector<SCellAt> m_clashes;
 };

@@ -12,6 +12,7 @@
 
 #include "common/MemoryGuard.h"
 #include "input/RGBAImage.h"
+#include "zx/ZxDither.h"
 #include "zx/ZxLineOrder.h"
 
 CZxImage::CZxImage(int width, int height)
@@ -224,6 +225,7 @@ void CZxImage::Convert(CRGBAImage& source)
         ConvertRows<true>(*this, source);
     else
         ConvertRows<false>(*this, source);
+    CZxDither::Monochrome(*this, source, m_dither);
 }
 
 std::int64_t CZxImage::CellRows() const
@@ -301,6 +303,7 @@ CZxImage CZxImage::Shifted(int pixels) const
     copy.m_clearMasked = m_clearMasked;
     copy.m_imageThreshold = m_imageThreshold;
     copy.m_alphaThreshold = m_alphaThreshold;
+    copy.m_dither = m_dither;
     copy.m_textOutput = m_textOutput;
     copy.m_rightToLeft = m_rightToLeft;
     copy.m_upsideDown = m_upsideDown;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/MemoryGuard.h"
+#include "zx/ZxDitherSettings.h"
 #include "zx/ZxMaskFormat.h"
 #include "zx/ZxNumberForm.h"
 
@@ -40,7 +41,7 @@ public:
     CZxImage& operator=(const CZxImage&) = delete;
 
     /// Builds both planes from a raster. Reads the mask, key colour, clear,
-    /// inversion and threshold settings. Every byte of both planes is
+    /// inversion, threshold and dither settings. Every byte of both planes is
     /// overwritten, so one image can take frame after frame. A raster of
     /// another size is safe: its pixels beyond the planes are ignored, and
     /// plane columns or rows beyond the raster are padding.
@@ -81,6 +82,7 @@ public:
     bool m_clearMasked;    ///< bitmap bit 0 wherever the mask bit is 1 (before inversion)
     int m_imageThreshold;  ///< 0..256; 256 turns no pixel on
     int m_alphaThreshold;  ///< 0..255
+    SZxDither m_dither;    ///< dithering by brightness; none under colour, whose cells dither themselves
     bool m_textOutput;
     bool m_rightToLeft;
     bool m_upsideDown;

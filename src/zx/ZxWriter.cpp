@@ -165,8 +165,10 @@ char* CZxWriter::Room(std::size_t bytes)
     const std::size_t need = m_used + bytes;
     if (need > m_capacity) {
         // A piece is handed over once it reaches kGatherBytes, so this much
-        // holds it and the line that ends it, unless the lines are very long.
-        const std::size_t capacity = std::max(need, kGatherBytes + kLineBytes);
+        // holds it and the line that ends it, unless the lines are very long:
+        // then the room doubles, so that a long piece is copied a few times,
+        // not once for every line added.
+        const std::size_t capacity = std::max({need, kGatherBytes + kLineBytes, 2 * m_capacity});
         std::unique_ptr<char[]> bigger(new char[capacity]);
         std::copy(m_gathered.get(), m_gathered.get() + m_used, bigger.get());
         m_gathered = std::move(bigger);
@@ -195,12 +197,7 @@ void CZxWriter::Write(const CZxImage& copy)
     const int h = copy.m_height;
     if (h <= 0 || n <= 0)
         return;
-    const CZxLineOrder order(m_order, n, h, copy.m_upsideDown, copy.m_rightToLeft, copy.m_zigZag, copy.m_cellHeight,
-                             m_attrOrder);
-    // A grid made for another cell height or order would be read out of place.
-    if (!copy.m_attrs.empty() && static_cast<std::int64_t>(copy.m_attrs.size()) != order.AttrCells())
-        throw std::invalid_argument("an attribute grid of " + std::to_string(copy.m_attrs.size()) +
-                                    " cells for a copy of " + std::to_string(order.AttrCells()));
+    const CZxLineOrder order = OrderOf(copy);
     const bool text = m_form == EZxForm::Text;
     const bool cForm = m_form == EZxForm::C;
 
@@ -224,8 +221,9 @@ void CZxWriter::Write(const CZxImage& copy)
         copy.m_maskFormat == EZxMaskFormat::MaskImageLines || copy.m_maskFormat == EZxMaskFormat::ImageMaskLines;
     const bool twoItems =
         copy.m_maskFormat == EZxMaskFormat::MaskImageBytes || copy.m_maskFormat == EZxMaskFormat::ImageMaskBytes;
-    // A copy's own attribute grid, else the writer's one value for every cell.
-    const bool attr = !copy.m_attrs.empty() || m_attr >= 0;
+    // A copy's own attribute grid, else the writer's one value for every
+    // cell; none here when the attribute lines go elsewhere.
+    const bool attr = (!copy.m_attrs.empty() || m_attr >= 0) && !m_attrsApart;
     const std::int64_t lines = order.LineCount();
 
     SLineText lineText{cForm ? kCLead : copy.m_numberForm.leadText, copy.m_numberForm.hex,
@@ -258,19 +256,77 @@ void CZxWriter::Write(const CZxImage& copy)
         }
     }
     if (attr) {
-        std::vector<SZxPosition>& cells = m_cells;
         const std::int64_t attrLines = order.AttrLineCount();
         for (std::int64_t number = 0; number < attrLines; ++number) {
-            order.AttrPositions(number, cells);
-            m_items.resize(cells.size());
-            for (std::size_t t = 0; t < cells.size(); ++t) {
-                m_items[t] = copy.m_attrs.empty()
-                                 ? static_cast<std::uint8_t>(m_attr)
-                                 : copy.m_attrs[static_cast<std::size_t>(cells[t].row) * static_cast<std::size_t>(n) +
-                                                static_cast<std::size_t>(cells[t].byte)];
-            }
+            GatherAttrLine(copy, order, number);
             AddLine(lineText);
         }
+    }
+    EndCopy();
+}
+
+CZxLineOrder CZxWriter::OrderOf(const CZxImage& copy) const
+{
+    const CZxLineOrder order(m_order, copy.m_bytesPerRow, copy.m_height, copy.m_upsideDown, copy.m_rightToLeft,
+                             copy.m_zigZag, copy.m_cellHeight, m_attrOrder);
+    // A grid made for another cell height or order would be read out of place.
+    if (!copy.m_attrs.empty() && static_cast<std::int64_t>(copy.m_attrs.size()) != order.AttrCells())
+        throw std::invalid_argument("an attribute grid of " + std::to_string(copy.m_attrs.size()) +
+                                    " cells for a copy of " + std::to_string(order.AttrCells()));
+    return order;
+}
+
+void CZxWriter::GatherAttrLine(const CZxImage& copy, const CZxLineOrder& order, std::int64_t line)
+{
+    std::vector<SZxPosition>& cells = m_cells;
+    order.AttrPositions(line, cells);
+    m_items.resize(cells.size());
+    const std::size_t n = static_cast<std::size_t>(copy.m_bytesPerRow);
+    for (std::size_t t = 0; t < cells.size(); ++t) {
+        m_items[t] =
+            copy.m_attrs.empty()
+                ? static_cast<std::uint8_t>(m_attr)
+                : copy.m_attrs[static_cast<std::size_t>(cells[t].row) * n + static_cast<std::size_t>(cells[t].byte)];
+    }
+}
+
+void CZxWriter::KeepAttributes(const CZxImage& copy, SZxAttrBlock& block)
+{
+    if (copy.m_height <= 0 || copy.m_bytesPerRow <= 0 || (copy.m_attrs.empty() && m_attr < 0))
+        return;
+    const CZxLineOrder order = OrderOf(copy);
+    const std::int64_t attrLines = order.AttrLineCount();
+    for (std::int64_t number = 0; number < attrLines; ++number) {
+        GatherAttrLine(copy, order, number);
+        block.items.insert(block.items.end(), m_items.begin(), m_items.end());
+        block.lineEnds.push_back(block.items.size());
+    }
+}
+
+CZxWriter::SLineText CZxWriter::StartPiece(std::size_t size)
+{
+    const bool cForm = m_form == EZxForm::C;
+    m_used = 0;
+    m_lastSize = 0;
+    if (m_form == EZxForm::Text && !m_label.empty()) {
+        Gather(m_label);
+        Gather(":\n");
+    }
+    if (cForm)
+        StartArray(size);
+    return {cForm ? kCLead : m_numberForm.leadText, m_numberForm.hex, cForm ? kCHexPrefix : m_numberForm.hexPrefix,
+            true};
+}
+
+void CZxWriter::WriteAttributes(const SZxAttrBlock& block)
+{
+    SLineText lineText = StartPiece(block.items.size());
+    std::size_t start = 0;
+    for (const std::size_t end : block.lineEnds) {
+        m_items.assign(block.items.begin() + static_cast<std::ptrdiff_t>(start),
+                       block.items.begin() + static_cast<std::ptrdiff_t>(end));
+        AddLine(lineText);
+        start = end;
     }
     EndCopy();
 }
@@ -364,14 +420,7 @@ void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
         Send();
         return;
     }
-    if (text && !m_label.empty()) {
-        Gather(m_label);
-        Gather(":\n");
-    }
-    if (cForm)
-        StartArray(size);
-    SLineText lineText{cForm ? kCLead : m_numberForm.leadText, m_numberForm.hex,
-                       cForm ? kCHexPrefix : m_numberForm.hexPrefix, true};
+    SLineText lineText = StartPiece(size);
     for (std::size_t at = 0; at < size; at += kItemsPerLine) {
         const std::size_t count = std::min(kItemsPerLine, size - at);
         m_items.assign(data + at, data + at + count);
@@ -382,7 +431,7 @@ void CZxWriter::WriteBytes(const std::uint8_t* data, std::size_t size)
 
 std::size_t SZxTable::Entries() const
 {
-    std::size_t entries = 0;
+    std::size_t entries = attrName.empty() ? 0 : 1;
     for (const std::vector<std::string>& frame : frames)
         entries += frame.size();
     return entries;
@@ -404,23 +453,34 @@ void CZxWriter::WriteTable(const SZxTable& table)
     if (m_form != EZxForm::Text && m_form != EZxForm::C)
         return;
     m_used = 0;
-    auto joined = [](const std::vector<std::string>& names) {
-        std::string line;
-        for (const std::string& name : names)
-            line += (line.empty() ? "" : ",") + name;
-        return line;
+    // Each line goes out as it is made, a piece at a time.
+    auto line = [this](const char* start, const std::vector<std::string>& names, const char* end) {
+        Gather(start);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0)
+                Gather(",");
+            Gather(names[i]);
+        }
+        Gather(end);
+        if (m_used >= kGatherBytes)
+            Send();
     };
+    const bool withAttr = !table.attrName.empty();
     if (m_form == EZxForm::Text) {
         Gather(table.name + "_table:\n");
         for (const std::vector<std::string>& frame : table.frames)
-            Gather("dw " + joined(frame) + "\n");
+            line("dw ", frame, "\n");
+        if (withAttr)
+            line("dw ", {table.attrName}, "\n");
         // The colon after each name: Debian's z80asm needs it, pasmo takes it.
         for (const auto& constant : table.Constants())
             Gather(constant.first + ": equ " + std::to_string(constant.second) + "\n");
     } else {
         Gather("const unsigned char * const " + table.name + "_table[" + std::to_string(table.Entries()) + "] = {\n");
         for (std::size_t i = 0; i < table.frames.size(); ++i)
-            Gather("  " + joined(table.frames[i]) + (i + 1 < table.frames.size() ? ",\n" : "\n"));
+            line("  ", table.frames[i], i + 1 < table.frames.size() || withAttr ? ",\n" : "\n");
+        if (withAttr)
+            line("  ", {table.attrName}, "\n");
         Gather("};\n");
     }
     Send();

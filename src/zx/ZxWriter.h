@@ -31,13 +31,21 @@ struct SZxTable {
     bool sameSizes = true;                         ///< false: the copies differ in size, no NAME_SIZE
     int width = 0;                                 ///< bytes per row of a copy
     int height = 0;                                ///< pixel rows of a copy
+    std::string attrName;                          ///< the attribute block, listed last (empty: none)
 
-    /// The names of all copies, frame after frame.
+    /// The names of all copies, frame after frame, and the attribute block.
     std::size_t Entries() const;
     /// The sizes as named constants, in their order: NAME_FRAMES,
     /// NAME_COPIES, NAME_SIZE (when the sizes are the same), NAME_WIDTH,
     /// NAME_HEIGHT.
     std::vector<std::pair<std::string, std::uint64_t>> Constants() const;
+};
+
+/// Attribute lines kept apart from their copies' bitmaps: the items of every
+/// line one after the other, and where each line ends.
+struct SZxAttrBlock {
+    std::vector<std::uint8_t> items;
+    std::vector<std::size_t> lineEnds;
 };
 
 /// A C identifier made of any text: every character outside [A-Za-z0-9_]
@@ -63,6 +71,14 @@ public:
     /// C: the line that includes the header `fileName` (-oh=), which the C
     /// file starts with; other forms have none.
     void WriteInclude(const std::string& fileName);
+    /// Appends the copy's attribute lines (the writer's attribute order and
+    /// value, as Write() would give them) to `block`; nothing for a copy
+    /// without attributes.
+    void KeepAttributes(const CZxImage& copy, SZxAttrBlock& block);
+    /// Writes a block of attribute lines as one copy in the writer's form,
+    /// under the label, with the writer's lead text and hex settings: raw
+    /// the items; text the label line, then the lines; C one array of them.
+    void WriteAttributes(const SZxAttrBlock& block);
     /// The bytes of the last copy written, as raw output has them.
     std::uint64_t LastSize() const { return m_lastSize; }
     /// Appends to `out` the bytes Write() gives the copy in raw form (the
@@ -84,6 +100,9 @@ public:
     /// The order of the attribute lines (Follow: as the bitmap's order);
     /// their cells are of each copy's own cell height.
     EZxAttrOrder m_attrOrder = EZxAttrOrder::Follow;
+    /// Write() and Bytes() give the bitmap lines alone: the attribute lines
+    /// go elsewhere, by KeepAttributes().
+    bool m_attrsApart = false;
     /// Text: the line "NAME:" before the copy's data (empty: none).
     /// C: the array name (empty: "_").
     std::string m_label;
@@ -113,11 +132,22 @@ private:
     };
     /// The start of a C array of `size` values named by the label.
     void StartArray(std::uint64_t size);
+    /// Starts a piece of `size` items that are no planes, in the writer's
+    /// form (text: the label line; C: the array's start), and gives the
+    /// writer's own line text for its lines.
+    SLineText StartPiece(std::size_t size);
     /// Adds the items in m_items as one line of the writer's form, handing
     /// the output on when enough is gathered (or every line, when flushing).
     void AddLine(SLineText& line);
     /// Closes a C array and hands the rest of the copy to the stream.
     void EndCopy();
+    /// The line order of a copy under the writer's settings. Throws
+    /// std::invalid_argument for a shape the order refuses or a grid of
+    /// another shape than the order's.
+    CZxLineOrder OrderOf(const CZxImage& copy) const;
+    /// Replaces m_items with the cells of attribute line `line`: the copy's
+    /// grid, or m_attr in every cell.
+    void GatherAttrLine(const CZxImage& copy, const CZxLineOrder& order, std::int64_t line);
 
     /// Where Send() hands the output: the caller's stream, or (while Bytes()
     /// runs) the end of m_bytesOut.

@@ -178,6 +178,10 @@ TEST(Driver, EveryFailureLeavingTheConversionIsOneLineAndStatusTwo)
         {[] { throw std::bad_alloc(); }, "Error allocating image memory: std::bad_alloc\n"},
         {[] { throw CZxTape::CExTooLarge("65534 bytes do not fit one tape block"); },
          "Error in output size: 65534 bytes do not fit one tape block\n"},
+        {[] { throw COutputSizeException("an offset of 65536 does not fit a word"); },
+         "Error in output size: an offset of 65536 does not fit a word\n"},
+        {[] { throw CMemoryException("a picture of 9 by 9 pixels needs 1 GiB"); },
+         "Error allocating image memory: a picture of 9 by 9 pixels needs 1 GiB\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -296,7 +300,6 @@ TEST(Driver, ClashingArgumentsAreParameterErrors)
         {{"-ss", "-oc", "-oh=in.png", "in.png"},
          false,
          "Error with parameter 4: in.png (the header needs a file of its own)\n"},
-        {{"-ss", "-table", "in.png"}, false, "Error with parameter 2: -table (a table needs -otxt or -oc)\n"},
         {{"-ss", "-table", "-otxt", "in.png"},
          false,
          "Error with parameter 2: -table (a table in text needs -label=)\n"},
@@ -320,13 +323,17 @@ TEST(Driver, ClashingArgumentsAreParameterErrors)
         {{"-ss", "-oc", "in.png", "out.c", "-oh=./out.c"},
          false,
          "Error with parameter 5: -oh=./out.c (the header needs a file of its own)\n"},
-        {{"-ss", "-table", "-otap=t", "in.png"},
+        {{"-ss", "-table", "-otap=t", "-otxt", "in.png"},
          false,
-         "Error with parameter 2: -table (a table needs -otxt or -oc)\n"},
+         "Error with parameter 2: -table (a table in text needs -label=)\n"},
         {{"-ss", "-otxt", "-oh=x.h", "in.png"}, false, "Error with parameter 3: -oh=x.h (a header needs -oc)\n"},
         {{"-ss", "-otap=t", "-org=1", "-obin", "in.png"},
          false,
          "Error with parameter 3: -org=1 (-org= needs -otap=)\n"},
+        {{"-ss", "-loader", "in.png"}, false, "Error with parameter 2: -loader (a loader needs -otap=)\n"},
+        {{"-ss", "-otap=t", "-Loader", "-otxt", "in.png"},
+         false,
+         "Error with parameter 3: -Loader (a loader needs -otap=)\n"},
         // Values that are rejected on their own keep the line without a reason.
         {{"-ss", "in.png", "-org=x"}, false, "Error with parameter 3: -org=x\n"},
         {{"-ss", "in.png", "-org=65536", "-otap=t"}, false, "Error with parameter 3: -org=65536\n"},

@@ -41,14 +41,6 @@ std::string Big()
     return EncodePng(MakeRgba(256, 64, std::vector<std::uint8_t>(256 * 64 * 4, 255)));
 }
 
-std::set<std::string> Listing(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 unsigned Permissions(const std::string& name)
 {
     SFileStatus status;
@@ -69,6 +61,12 @@ protected:
         return RunBitloom(args, m_dir.Path(), prefix);
     }
     std::string Read(const std::string& name) { return ReadFileBytes(m_dir.File(name)); }
+    /// Runs the shell `script` from a file in the test's folder.
+    void RunScript(const std::string& script)
+    {
+        WriteFileBytes(m_dir.File("run.sh"), script);
+        std::system(("sh " + ShellQuote(m_dir.File("run.sh"))).c_str());
+    }
     /// The folder holds exactly these names: no temporary file stayed behind.
     void ExpectOnly(std::set<std::string> names, const std::string& folder = "")
     {
@@ -374,24 +372,6 @@ TEST_F(OutputFile, ForeignFileInAStickyFolderIsWrittenInPlaceAndPutBackOnFailure
     }
 }
 
-// Makes `folder` take no new name while its files stay writable; false when
-// that cannot be done here. Root passes permission bits, so an immutable
-// folder serves it instead.
-bool LockFolder(const std::string& folder)
-{
-    const std::string quoted = ShellQuote(folder);
-    std::system(("chmod 555 " + quoted + "; if touch " + quoted + "/probe 2>/dev/null; then rm " + quoted +
-                 "/probe; chattr +i " + quoted + " 2>/dev/null; fi")
-                    .c_str());
-    return !std::ofstream(folder + "/probe").is_open();
-}
-
-void UnlockFolder(const std::string& folder)
-{
-    const std::string quoted = ShellQuote(folder);
-    std::system(("chattr -i " + quoted + " 2>/dev/null; chmod 755 " + quoted + "; rm -f " + quoted + "/probe").c_str());
-}
-
 TEST_F(OutputFile, FolderWithoutRoomForATemporaryFileIsWrittenInPlace)
 {
     BITLOOM_POSIX_ONLY("folder permission bits");
@@ -593,11 +573,46 @@ TEST_F(OutputFile, AppendingRunsFollowEachOtherAndARollBackRemovesOnlyItsOwn)
         "wait $tracer; echo $? >statusA\n"
         "wait $b; echo $? >statusB\n"
         "rm pidA\n";
-    WriteFileBytes(m_dir.File("run.sh"), script);
-    std::system(("sh " + ShellQuote(m_dir.File("run.sh"))).c_str());
+    RunScript(script);
     EXPECT_EQ("143\n", Read("statusA"));
     EXPECT_EQ("0\n", Read("statusB"));
     EXPECT_EQ(kEarlier + "db 0\n", Read("shared.txt")) << "A's bytes gone, B's kept";
+}
+
+// Run B finds no file and is held by strace before it opens one; run A then
+// makes the file and is held before its lock. B opens A's file, locks it
+// first, fails (its output passes the file-size limit) and removes the file
+// it takes for its own. A, let go, must neither write into the removed file
+// nor hold a lock on it only: it locks the file it makes anew, and run C,
+// started while A is held before its write, appends after A's bytes.
+TEST_F(OutputFile, AppendingRunWhoseFileAFailedRunRemovedLocksAndWritesItAnew)
+{
+    BITLOOM_POSIX_ONLY("signals and strace");
+    REQUIRE_COMMAND("strace");
+    std::vector<std::uint8_t> black(32, 0);
+    for (std::size_t i = 3; i < black.size(); i += 4)
+        black[i] = 255;
+    WriteFileBytes(m_dir.File("black.png"), EncodePng(MakeRgba(8, 1, black)));
+    const std::string exe = ShellQuote(BITLOOM_EXE);
+    const std::string noLeakCheck = "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ";
+    auto waitUntil = [&](const std::string& call, const std::string& trace) {
+        return "for i in $(seq 500); do grep -q " + call + " " + trace + " 2>/dev/null && break; sleep 0.02; done\n";
+    };
+    RunScript("cd " + ShellQuote(m_dir.Path()) + " || exit 1\n" + noLeakCheck +
+              "(ulimit -f 1; exec strace -o traceB -P shared.txt -e trace=openat,open "
+              "-e inject=openat,open:delay_enter=2000000:when=1 " +
+              exe + " -ss -oapp big.png shared.txt 2>errB) &\n" + "b=$!\n" + waitUntil("open", "traceB") +
+              "strace -o traceA -e trace=flock,write -e inject=flock:delay_enter=4000000:when=1 "
+              "-e inject=write:delay_enter=2000000:when=1 " +
+              exe + " -ss -oapp -otxt in.png shared.txt 2>errA &\n" + "a=$!\n" + waitUntil("write", "traceA") + exe +
+              " -ss -oapp -otxt black.png shared.txt 2>errC; echo $? >statusC\n"
+              "wait $b; echo $? >statusB\n"
+              "wait $a; echo $? >statusA\n");
+    EXPECT_EQ("2\n", Read("statusB")) << Read("errB");
+    EXPECT_EQ("Error writing file \"shared.txt\"\n", Read("errB"));
+    EXPECT_EQ("0\n", Read("statusA")) << Read("errA");
+    EXPECT_EQ("0\n", Read("statusC")) << Read("errC");
+    EXPECT_EQ("db 255\ndb 0\n", Read("shared.txt")) << "A's bytes went to a removed file, or C did not wait for A";
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The files of one run (output and preview) put in place together or not at
 // all, through the built executable: a second file that cannot be put in
-// place, and a fatal signal in each gap between the renames, leave both files
-// as they were and no hidden file behind; a signal the caller had ignored
-// stays ignored. The gaps are made wide by strace, which holds the run after
-// its first or second rename while the test sends the signal.
+// place (the first file back as it was, or gone where it was new), and a fatal signal in each gap between the renames,
+// leave both files as they were and no hidden file behind; a signal held while the replaced files are let go ends the
+// run as the success it is; a signal the caller had ignored stays ignored. The gaps are made wide by strace, which
+// holds the run after its first or second rename (or removal) while the test sends the signal.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,14 +24,6 @@ namespace {
 const std::string kOldOutput = "earlier output";
 const std::string kNoLeakCheckUnderTracer = "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ";
 const std::string kOldPreview = "earlier preview";
-
-std::set<std::string> Listing(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 class OutputSet : public ::testing::Test {
 protected:
@@ -58,21 +50,26 @@ protected:
     /// shell reports it ("missed" when the hold was never reached).
     std::string SignalAfterRename(int renameNumber, const std::string& signalName, bool ignored = false)
     {
+        return SignalAfter("rename,renameat,renameat2", renameNumber, signalName, ignored);
+    }
+    /// The same, held after the `callNumber`-th of `calls` (strace's names).
+    std::string SignalAfter(const std::string& calls, int callNumber, const std::string& signalName,
+                            bool ignored = false)
+    {
         CTempDir control;
         const std::string pidFile = control.File("pid");
-        const std::string renamed = renameNumber == 1 ? "o.bin" : "p.png";
-        const std::string old = renameNumber == 1 ? kOldOutput : kOldPreview;
+        const std::string renamed = callNumber == 1 ? "o.bin" : "p.png";
+        const std::string old = callNumber == 1 ? kOldOutput : kOldPreview;
         const std::string start =
             ignored ? "trap '' " + signalName + "; exec env" : "exec env --default-signal=INT,TERM,HUP";
         // The leak check of a sanitized build refuses to run under a tracer.
         const std::string inner = "echo $$ >" + ShellQuote(pidFile) + "; " + kNoLeakCheckUnderTracer + start + " " +
                                   ShellQuote(BITLOOM_EXE) + " -ss -preview=p.png in.png o.bin";
-        const std::string calls = "rename,renameat,renameat2";
         const std::string script = "cd " + ShellQuote(m_dir.Path()) +
                                    " || exit 1\n"
                                    "strace -f -o /dev/null -e trace=" +
                                    calls + " -e inject=" + calls +
-                                   ":delay_exit=2000000:when=" + std::to_string(renameNumber) + " sh -c " +
+                                   ":delay_exit=2000000:when=" + std::to_string(callNumber) + " sh -c " +
                                    ShellQuote(inner) + " 2>" + ShellQuote(control.File("err")) +
                                    " &\n"
                                    "tracer=$!\n"
@@ -124,6 +121,27 @@ TEST_F(OutputSet, SignalBetweenOrAfterTheRenamesPutsBothFilesBack)
     }
 }
 
+// Once both files are in place the replaced ones are let go with signals
+// held; a signal that came meanwhile is taken after, when the run's work is
+// done: both files are new, no hidden file is left, and the status says so.
+TEST_F(OutputSet, SignalHeldWhileTheReplacedFilesGoEndsTheRunAsDone)
+{
+    BITLOOM_POSIX_ONLY("signals and strace");
+    REQUIRE_COMMAND("strace");
+    for (const std::string signalName : {"TERM", "INT", "HUP"}) {
+        SCOPED_TRACE(signalName);
+        WriteFileBytes(m_dir.File("o.bin"), kOldOutput);
+        WriteFileBytes(m_dir.File("p.png"), kOldPreview);
+        // Held after the first backup is removed.
+        const std::string status = SignalAfter("unlink,unlinkat", 1, signalName);
+        ASSERT_NE("missed", status) << "the run was never held after its removal: " << m_err;
+        EXPECT_EQ("0", status) << m_err;
+        EXPECT_EQ("\xFF", Read("o.bin"));
+        EXPECT_EQ("\x89PNG", Read("p.png").substr(0, 4));
+        EXPECT_EQ((std::set<std::string>{"in.png", "o.bin", "p.png"}), Listing(m_dir.Path())) << "a hidden file stayed";
+    }
+}
+
 TEST_F(OutputSet, SignalTheCallerIgnoredStaysIgnored)
 {
     BITLOOM_POSIX_ONLY("signals and strace");
@@ -158,6 +176,21 @@ TEST_F(OutputSet, SecondFileThatCannotBePutInPlaceLeavesTheFirstAsItWas)
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error writing file \"o.bin\"\n", r.err);
     ExpectBothAsBefore();
+
+    // Where no output stood before, the new one goes again, in every mode.
+    fs::remove(m_dir.File("o.bin"));
+    std::system(("chattr +i " + preview).c_str());
+    std::vector<SRunResult> runs;
+    for (const std::string mode : {"-obin", "-otxt", "-oapp"})
+        runs.push_back(RunBitloom({"-ss", mode, "-preview=p.png", "in.png", "o.bin"}, m_dir.Path()));
+    const std::set<std::string> left = Listing(m_dir.Path());
+    std::system(("chattr -i " + preview).c_str());
+    for (const SRunResult& run : runs) {
+        EXPECT_EQ(2, run.status);
+        EXPECT_EQ("Error writing file \"p.png\"\n", run.err);
+    }
+    EXPECT_EQ(kOldPreview, Read("p.png"));
+    EXPECT_EQ((std::set<std::string>{"in.png", "p.png"}), left) << "the new output stayed";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // goes. The limit is set by the test, so the sums are exact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "common/MemoryGuard.h"
@@ -39,5 +41,26 @@ TEST(MemoryGuardLimit, IsTheMemoryAvailableNotTheMachinesTotal)
     EXPECT_GT(limit, 0u);
     EXPECT_LE(limit, CMemoryGuard::PhysicalBytes() + CMemoryGuard::HeldBytes());
 }
+
+#ifndef _WIN32
+// The test hook stands for the memory available; what is not a decimal
+// number leaves the machine's own figure.
+TEST(MemoryGuardLimit, TestHookSetsTheMemoryAvailable)
+{
+    ASSERT_EQ(0, setenv("BITLOOM_TEST_AVAILABLE_BYTES", "123456789", 1));
+    const std::uint64_t hooked = CMemoryGuard::LimitBytes();
+    ASSERT_EQ(0, setenv("BITLOOM_TEST_AVAILABLE_BYTES", "12x", 1));
+    const std::uint64_t notANumber = CMemoryGuard::LimitBytes();
+    ASSERT_EQ(0, unsetenv("BITLOOM_TEST_AVAILABLE_BYTES"));
+    const std::uint64_t machine = CMemoryGuard::LimitBytes();
+    // An address-space limit below it wins, as it does over the machine's.
+    EXPECT_EQ(std::min<std::uint64_t>(123456789 + CMemoryGuard::HeldBytes(), machine), hooked);
+    // The machine's figure moves while other programs run: the two
+    // readings need only be near each other, and far from the hook's 12.
+    const std::uint64_t apart = machine > notANumber ? machine - notANumber : notANumber - machine;
+    EXPECT_LT(apart, machine / 8 + (std::uint64_t{64} << 20));
+    EXPECT_GT(notANumber, std::uint64_t{1} << 20);
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 #endif
 
 #include <cstdlib>
+#include <fstream>
 
 #include "support/RunProgram.h"
 
@@ -26,4 +27,19 @@ bool RunningAsRoot()
 #else
     return geteuid() == 0;
 #endif
+}
+
+bool LockFolder(const std::string& folder)
+{
+    const std::string quoted = ShellQuote(folder);
+    std::system(("chmod 555 " + quoted + "; if touch " + quoted + "/probe 2>/dev/null; then rm " + quoted +
+                 "/probe; chattr +i " + quoted + " 2>/dev/null; fi")
+                    .c_str());
+    return !std::ofstream(folder + "/probe").is_open();
+}
+
+void UnlockFolder(const std::string& folder)
+{
+    const std::string quoted = ShellQuote(folder);
+    std::system(("chattr -i " + quoted + " 2>/dev/null; chmod 755 " + quoted + "; rm -f " + quoted + "/probe").c_str());
 }

@@ -1,5 +1,6 @@
-// What the machine running the tests offers: installed commands, and whether
-// this is a CI run, where a check that cannot run is a failure, not a skip.
+// What the machine running the tests offers: installed commands, folders that
+// can be locked against new names, and whether this is a CI run, where a check
+// that cannot run is a failure, not a skip.
 #pragma once
 
 #include <string>
@@ -12,6 +13,13 @@ bool RunningAsRoot();
 
 /// True when `name` is a command found on PATH.
 bool HaveCommand(const std::string& name);
+
+/// Makes `folder` take no new name while its files stay writable (POSIX);
+/// false when that cannot be done here. Root passes permission bits, so an
+/// immutable folder serves it instead.
+bool LockFolder(const std::string& folder);
+/// Undoes LockFolder.
+void UnlockFolder(const std::string& folder);
 
 /// In a test body or SetUp: skips the test when `name` is not installed, and
 /// fails it instead when running in CI.

@@ -42,6 +42,14 @@ CTempDir::~CTempDir()
     std::filesystem::remove_all(m_path, ignored);
 }
 
+std::set<std::string> Listing(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 bool FileExists(const std::string& path)
 {
     std::error_code ec;

@@ -2,6 +2,7 @@
 // holds when the object goes away.
 #pragma once
 
+#include <set>
 #include <string>
 
 class CTempDir {
@@ -18,6 +19,9 @@ public:
 private:
     std::string m_path;
 };
+
+/// The names in `folder` (hidden ones included).
+std::set<std::string> Listing(const std::string& folder);
 
 /// True when `path` names anything, a dangling symbolic link included.
 bool FileExists(const std::string& path);

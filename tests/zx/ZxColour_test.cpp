@@ -251,6 +251,110 @@ TEST(ZxColour, BlackAndWhiteKeepsTheThresholdBitmap)
     EXPECT_EQ((std::vector<std::uint8_t>{71, 71, 7, 71, 71, 7}), zx.m_attrs);
 }
 
+// 30 blue, 20 red and 14 green pixels. Counting takes blue and red (the
+// greens then cost 14 * 138675); by weighted error blue and green leave less:
+// each red is 92450 from blue (138675 from green), 20 * 92450 = 1849000, and
+// no other pair comes as close. Greens are ink, reds nearer the blue paper.
+TEST(ZxColour, FitByErrorWeighsGreenTwice)
+{
+    CRGBAImage source(8, 8);
+    for (int k = 0; k < 64; ++k)
+        source.At(static_cast<std::uint32_t>(k / 8), static_cast<std::uint32_t>(k % 8)) =
+            k < 30   ? kBlue
+            : k < 50 ? kRed
+                     : CRGBAPixel{0, 0xD7, 0, 255};
+    const struct {
+        const char* name;
+        int paper;
+        bool byError;
+        int attribute;
+        std::vector<int> rows;
+    } cases[] = {
+        {"by count", -1, false, 8 + 2, {0, 0, 0, 0x03, 0xFF, 0xFF, 0xC0, 0}},
+        {"by error", -1, true, 8 + 4, {0, 0, 0, 0, 0, 0, 0x3F, 0xFF}},
+        // Green is the paper: blue and red are nearer the blue ink.
+        {"by error, -paper=4", 4, true, 4 * 8 + 1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZxImage zx(8, 8);
+        CZxColour colour(c.paper);
+        colour.m_fitByError = c.byError;
+        colour.Convert(zx, source);
+        EXPECT_EQ(std::vector<std::uint8_t>{static_cast<std::uint8_t>(c.attribute)}, zx.m_attrs);
+        for (int y = 0; y < 8; ++y)
+            EXPECT_EQ(c.rows[static_cast<std::size_t>(y)], zx.ImageRow(y)[0]) << "row " << y;
+        // The clash says where the picture is not what a Spectrum shows.
+        EXPECT_EQ(1u, colour.Clashes().size());
+    }
+    // A dithered picture reports no clashes.
+    CZxImage zx(8, 8);
+    CZxColour colour;
+    colour.m_dither.method = EZxDither::Floyd;
+    colour.Convert(zx, source);
+    EXPECT_TRUE(colour.Clashes().empty());
+}
+
+// Art drawn in the 15 colours without clashes: fitting by error gives the
+// bytes of counting, at the levels 0xC0, 0xCD, 0xD7 and 0xFF; drawn with
+// 0xD7 and 0xFF exactly, so does every dithering (no pixel has error).
+TEST(ZxColour, FitByErrorKeepsCleanArt)
+{
+    for (const bool exact : {false, true}) {
+        const std::uint8_t low = exact ? 0xD7 : 0xC0;
+        const std::uint8_t middle = exact ? 0xD7 : 0xCD;
+        CRGBAImage source(32, 16);
+        // A yellow cross on blue; a bright white frame on black; red beside
+        // green; magenta stripes on cyan.
+        Fill(source, 0, 0, 8, 8, kBlue);
+        for (int i = 0; i < 8; ++i) {
+            source.At(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)) = kYellow;
+            source.At(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(7 - i)) = kYellow;
+        }
+        Fill(source, 8, 0, 16, 8, kWhite);
+        Fill(source, 9, 1, 15, 7, kBlack);
+        Fill(source, 16, 0, 20, 8, CRGBAPixel{low, 0, 0, 255});
+        Fill(source, 20, 0, 24, 8, CRGBAPixel{0, low, 0, 255});
+        for (int y = 0; y < 8; ++y)
+            Fill(source, 24, y, 32, y + 1,
+                 y % 3 == 0 ? CRGBAPixel{middle, 0, middle, 255} : CRGBAPixel{0, middle, middle, 255});
+        // Cyan alone; black alone; bright blue and black with see-through
+        // pixels; white and red.
+        Fill(source, 0, 8, 8, 16, kCyan);
+        Fill(source, 8, 8, 16, 16, kBlack);
+        Fill(source, 16, 8, 24, 16, CRGBAPixel{0, 0, 0xFF, 255});
+        Fill(source, 16, 8, 20, 12, kBlack);
+        Fill(source, 18, 13, 24, 16, CRGBAPixel{0xD7, 0xD7, 0, 0});
+        Fill(source, 24, 8, 32, 16, CRGBAPixel{0xD7, 0xD7, 0xD7, 255});
+        Fill(source, 26, 10, 30, 14, kRed);
+
+        std::vector<SZxDither> ditherings(1);
+        if (exact)
+            for (int m = 1; m <= static_cast<int>(EZxDither::Bayer8); ++m) {
+                SZxDither d;
+                d.method = static_cast<EZxDither>(m);
+                d.serpentine = m % 2 == 0;
+                ditherings.push_back(d);
+            }
+        for (const int paper : {-1, 0, 1, 5, 6}) {
+            CZxImage counted(32, 16);
+            CZxColour(paper).Convert(counted, source);
+            for (const SZxDither& d : ditherings) {
+                SCOPED_TRACE(std::string(exact ? "exact" : "0xC0/0xCD") + ", -paper=" + std::to_string(paper) +
+                             ", dither " + std::to_string(static_cast<int>(d.method)));
+                CZxImage zx(32, 16);
+                CZxColour colour(paper);
+                colour.m_fitByError = true;
+                colour.m_dither = d;
+                colour.Convert(zx, source);
+                EXPECT_EQ(counted.m_attrs, zx.m_attrs);
+                EXPECT_EQ(counted.m_image, zx.m_image);
+                EXPECT_EQ(counted.m_mask, zx.m_mask);
+            }
+        }
+    }
+}
+
 // Cells of h rows: each h-row band of a byte column is a cell of its own,
 // with its own counts, attribute and clash. An 8 by 8 picture of four bands
 // of 2 rows: blue on yellow, red alone, red with cyan and black (a clash),

@@ -336,6 +336,59 @@ TEST(ZxWriter, TableOfTheCopiesAndTheirSizes)
     EXPECT_EQ("const unsigned char * const s_table[1] = {\n  s\n};\n", out.str());
 }
 
+// Keeps what is written and the largest piece handed over at once.
+class CPieceBuffer : public std::streambuf {
+public:
+    std::string m_data;
+    std::size_t m_largest = 0;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        m_data.append(s, static_cast<std::size_t>(n));
+        m_largest = std::max(m_largest, static_cast<std::size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            m_data.push_back(traits_type::to_char_type(c));
+            m_largest = std::max<std::size_t>(m_largest, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+};
+
+// A table of many frames goes out line by line in pieces as it is made, not
+// gathered whole first (which grew a piece a line at a time).
+TEST(ZxWriter, LongTableIsWrittenInPieces)
+{
+    SZxTable table;
+    table.name = "t";
+    table.copies = 2;
+    std::string text = "t_table:\n";
+    std::string c = "const unsigned char * const t_table[60000] = {\n";
+    for (int k = 0; k < 30000; ++k) {
+        const std::string frame = "t_" + std::to_string(k);
+        table.frames.push_back({frame + "_0", frame + "_1"});
+        text += "dw " + frame + "_0," + frame + "_1\n";
+        c += "  " + frame + "_0," + frame + "_1" + (k + 1 < 30000 ? ",\n" : "\n");
+    }
+    text += "t_FRAMES: equ 30000\nt_COPIES: equ 2\nt_SIZE: equ 0\nt_WIDTH: equ 0\nt_HEIGHT: equ 0\n";
+    c += "};\n";
+    for (const EZxForm form : {EZxForm::Text, EZxForm::C}) {
+        SCOPED_TRACE(form == EZxForm::C ? "C" : "text");
+        CPieceBuffer pieces;
+        std::ostream out(&pieces);
+        CZxWriter writer(out);
+        writer.m_form = form;
+        writer.WriteTable(table);
+        EXPECT_EQ(form == EZxForm::C ? c : text, pieces.m_data);
+        EXPECT_GT(pieces.m_data.size(), 500000u);
+        EXPECT_LT(pieces.m_largest, 100000u) << "the table went out in one piece";
+    }
+}
+
 // What a copy takes in raw bytes, whatever the form it was written in.
 TEST_F(ZxWriterTest, LastSizeIsTheRawByteCount)
 {
@@ -766,6 +819,99 @@ TEST(ZxWriter, ScreenThirdsAtEveryCellHeight)
         ASSERT_EQ(2 * bitmap, mirrored.size());
         EXPECT_EQ(mirrored.substr(0, bitmap), mirrored.substr(bitmap));
     }
+}
+
+// Attributes apart from the bitmaps: each copy's array holds its bitmap
+// alone, and the attribute lines of the copies, in the order they are kept,
+// are one block of their own in the writer's form. Two copies of 16 by 10,
+// grids 1 2 / 3 4 and 5 6 / 7 8.
+TEST(ZxWriter, AttributesApartAreOneBlockOfTheirOwn)
+{
+    CZxImage a(16, 10), b(16, 10);
+    std::fill(a.m_image.begin(), a.m_image.end(), 0xAA);
+    std::fill(b.m_image.begin(), b.m_image.end(), 0xBB);
+    a.m_attrs = {1, 2, 3, 4};
+    b.m_attrs = {5, 6, 7, 8};
+    std::ostringstream out;
+    CZxWriter writer(out);
+    writer.m_attrsApart = true;
+    writer.Write(a);
+    EXPECT_EQ(std::string(20, '\xAA'), out.str()) << "the bitmap alone";
+    EXPECT_EQ(20u, writer.LastSize());
+    std::vector<std::uint8_t> bytes;
+    writer.Bytes(b, bytes);
+    EXPECT_EQ(std::vector<std::uint8_t>(20, 0xBB), bytes);
+    writer.m_form = EZxForm::C;
+    writer.m_label = "t_0";
+    out.str("");
+    writer.Write(a);
+    EXPECT_EQ(0u, out.str().find("const unsigned char t_0[20] = {\n")) << out.str();
+
+    const struct {
+        EZxOrder order;
+        EZxForm form;
+        const char* label;
+        const char* text;
+    } cases[] = {
+        {EZxOrder::Rows, EZxForm::Text, "t_attr", "t_attr:\ndb $01,$02\ndb $03,$04\ndb $05,$06\ndb $07,$08\n"},
+        {EZxOrder::Cols, EZxForm::Text, "", "db $01,$03\ndb $02,$04\ndb $05,$07\ndb $06,$08\n"},
+        {EZxOrder::Cells, EZxForm::Text, "t_attr", "t_attr:\ndb $01,$02,$03,$04\ndb $05,$06,$07,$08\n"},
+        {EZxOrder::Rows, EZxForm::C, "t_attr",
+         "const unsigned char t_attr[8] = {\n  0x01,0x02,\n  0x03,0x04,\n  0x05,0x06,\n  0x07,0x08\n};\n"},
+        {EZxOrder::Cols, EZxForm::Raw, "t_attr", "\x01\x03\x02\x04\x05\x07\x06\x08"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SZxAttrBlock block;
+        writer.m_order = c.order;
+        writer.KeepAttributes(a, block);
+        writer.KeepAttributes(b, block);
+        writer.m_form = c.form;
+        writer.m_label = c.label;
+        writer.m_numberForm.hex = true;
+        out.str("");
+        writer.WriteAttributes(block);
+        EXPECT_EQ(c.text, out.str());
+        EXPECT_EQ(8u, writer.LastSize());
+    }
+
+    // The writer's one value for a copy without a grid; nothing without either.
+    CZxImage plain(8, 3);
+    plain.m_cellHeight = 1;
+    SZxAttrBlock block;
+    writer.KeepAttributes(plain, block);
+    EXPECT_TRUE(block.items.empty());
+    writer.m_attr = 56;
+    writer.m_order = EZxOrder::Rows;
+    writer.KeepAttributes(plain, block);
+    EXPECT_EQ(std::vector<std::uint8_t>(3, 56), block.items);
+    EXPECT_EQ((std::vector<std::size_t>{1, 2, 3}), block.lineEnds);
+}
+
+// The attribute block is the table's last entry.
+TEST(ZxWriter, TableListsTheAttributeBlockLast)
+{
+    SZxTable table;
+    table.name = "t";
+    table.frames = {{"t_0"}, {"t_1"}};
+    table.size = 32;
+    table.width = 2;
+    table.height = 16;
+    table.attrName = "t_attr";
+    EXPECT_EQ(3u, table.Entries());
+    std::ostringstream text;
+    CZxWriter writer(text);
+    writer.m_form = EZxForm::Text;
+    writer.WriteTable(table);
+    EXPECT_EQ(
+        "t_table:\ndw t_0\ndw t_1\ndw t_attr\n"
+        "t_FRAMES: equ 2\nt_COPIES: equ 1\nt_SIZE: equ 32\nt_WIDTH: equ 2\nt_HEIGHT: equ 16\n",
+        text.str());
+    std::ostringstream c;
+    CZxWriter cWriter(c);
+    cWriter.m_form = EZxForm::C;
+    cWriter.WriteTable(table);
+    EXPECT_EQ("const unsigned char * const t_table[3] = {\n  t_0,\n  t_1,\n  t_attr\n};\n", c.str());
 }
 
 }  // namespace

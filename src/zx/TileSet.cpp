@@ -1,4 +1,4 @@
-#include "cli/TileSet.h"
+#include "zx/TileSet.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/TileSet.h"
+#include "zx/TileSet.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "cli/CopySink.h"
+
+CCopySink::~CCopySink() = default;
