@@ -29,6 +29,9 @@ CASES = [
     # sheet below.
     ("screen -order=screen", "screen256x192.png", 256, 192, 3, ["-order=screen"]),
     ("screen colour 256x192", "screen256x192.png", 256, 192, 3, ["-colour", "-order=screen"]),
+    # Colour in cells of 8 by 1: 6,144 cells instead of 768 (at most 1.5
+    # times the decode-only time).
+    ("screen colour 8x1", "screen256x192.png", 256, 192, 3, ["-colour", "-order=screen", "-cellh=1"]),
 ]
 
 

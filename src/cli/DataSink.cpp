@@ -14,6 +14,8 @@ CDataSink::CDataSink(const CRunPlan& plan)
     m_writer.m_form = plan.m_form;
     m_writer.m_order = plan.m_order;
     m_writer.m_numberForm = plan.m_numberForm;
+    m_writer.m_attrOrder = plan.m_attrOrder;
+    m_writer.m_attrsApart = plan.m_attrsApart;
     m_table.name = plan.m_baseName;
     m_table.copies = plan.m_copies;
     m_table.sameSizes = !plan.m_zx0;  // compressed streams differ in size
@@ -51,6 +53,8 @@ void CDataSink::Take(const CZxImage& copy, const SCopyPlace& place)
     } else {
         m_writer.Write(copy);
     }
+    if (m_plan.m_attrsAtEnd)
+        m_writer.KeepAttributes(copy, m_attrBlock);
     // A copy that starts a frame starts a line of the table.
     if (place.copy == 0)
         m_table.frames.emplace_back();
@@ -60,14 +64,38 @@ void CDataSink::Take(const CZxImage& copy, const SCopyPlace& place)
     m_table.height = copy.m_height;
 }
 
+void CDataSink::CompareBytes(const CZxImage& copy, std::vector<std::uint8_t>& out)
+{
+    m_writer.Bytes(copy, out);
+    if (!m_plan.m_attrsApart)
+        return;  // the attribute lines are among the copy's bytes
+    m_compareBlock.items.clear();
+    m_compareBlock.lineEnds.clear();
+    m_writer.KeepAttributes(copy, m_compareBlock);
+    out.insert(out.end(), m_compareBlock.items.begin(), m_compareBlock.items.end());
+}
+
 void CDataSink::Finish()
 {
-    WriteTable();
+    WriteEnd();
     Flush();
 }
 
-void CDataSink::WriteTable()
+void CDataSink::WriteEnd()
 {
+    if (m_plan.m_attrsAtEnd) {
+        m_writer.m_label = m_plan.AttrLabel();
+        if (m_plan.m_zx0) {
+            m_stream.clear();
+            m_packer.Pack(m_attrBlock.items.data(), m_attrBlock.items.size(), m_stream);
+            m_writer.WriteBytes(m_stream.data(), m_stream.size());
+        } else {
+            m_writer.WriteAttributes(m_attrBlock);
+        }
+        m_wroteAttrBlock = true;
+        m_attrBlockSize = m_writer.LastSize();
+        m_table.attrName = m_writer.m_label;
+    }
     if (m_plan.m_table)
         m_writer.WriteTable(m_table);
 }

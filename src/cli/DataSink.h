@@ -1,7 +1,8 @@
 // The main output of a run: every copy of a frame that is not a repeat,
 // written by the writer under its label (or as one ZX0 stream), in the run's
-// form, to the main output file or standard output; then the pointer table
-// (-table). It keeps the table of what it wrote, which the header reads. The
+// form, to the main output file or standard output; then with -aplace=end
+// the attribute lines of those copies as one block (NAME_attr), and the
+// pointer table (-table). It keeps the table of what it wrote, which the header reads. The
 // sink owns its writer, its stream object and its scratch bytes; the file
 // belongs to the output set.
 #pragma once
@@ -28,24 +29,29 @@ public:
     /// and tape output.
     void Open(COutputSet& outputs) override;
     void Take(const CZxImage& copy, const SCopyPlace& place) override;
-    /// WriteTable(), then Flush().
+    /// WriteEnd(), then Flush().
     void Finish() override;
 
-    /// The pointer table, with -table.
-    void WriteTable();
+    /// What follows the last copy: the attribute block with -aplace=end,
+    /// then the pointer table with -table.
+    void WriteEnd();
     /// Hands the output on; throws CWriteException naming the destination
     /// when it cannot all be written.
     void Flush();
 
     /// The stream the copies go through (the tape puts itself under it).
     std::ostream& Stream() { return m_out; }
-    /// The writer, whose raw bytes of a copy tell repeated frames apart.
-    CZxWriter& Writer() { return m_writer; }
+    /// Appends the bytes that tell repeated frames apart: the copy's raw
+    /// bytes and its attribute lines, wherever these go.
+    void CompareBytes(const CZxImage& copy, std::vector<std::uint8_t>& out);
     /// What was written under which name, for -table and the header.
     const SZxTable& Table() const { return m_table; }
     /// The label and size of the last copy written.
     const std::string& LastLabel() const { return m_writer.m_label; }
     std::uint64_t LastSize() const { return m_writer.LastSize(); }
+    /// With -aplace=end, once written: that the attribute block was, and its size.
+    bool WroteAttrBlock() const { return m_wroteAttrBlock; }
+    std::uint64_t AttrBlockSize() const { return m_attrBlockSize; }
 
 private:
     const CRunPlan& m_plan;
@@ -58,4 +64,9 @@ private:
     CZx0Packer m_packer;
     std::vector<std::uint8_t> m_raw;
     std::vector<std::uint8_t> m_stream;
+    /// With -aplace=end, the attribute lines of the copies written so far.
+    SZxAttrBlock m_attrBlock;
+    SZxAttrBlock m_compareBlock;  ///< scratch for CompareBytes()
+    bool m_wroteAttrBlock = false;
+    std::uint64_t m_attrBlockSize = 0;
 };

@@ -28,6 +28,8 @@ void CHeaderSink::Take(const CZxImage&, const SCopyPlace& place)
 void CHeaderSink::Finish()
 {
     const SZxTable& table = m_data.Table();
+    if (m_data.WroteAttrBlock())
+        m_header.AddArray(m_plan.AttrLabel(), m_data.AttrBlockSize());
     if (m_plan.m_table)
         m_header.SetTable(table.name + "_table", table.Entries());
     for (const auto& constant : table.Constants())

@@ -38,6 +38,11 @@ CRunPlan::CRunPlan(const CZxOptions& options, std::int32_t pictureWidth, std::in
       m_copies(options.m_shift > 0 ? options.m_shift : 1),
       m_colour(options.m_colour),
       m_attr(options.m_attr),
+      m_cellHeight(options.m_cellHeight),
+      m_attrOrder(options.m_attrOrder),
+      m_attrsAtEnd(options.m_attrPlace == EZxAttrPlace::End),
+      m_attrFile(options.m_attrFile),
+      m_attrsApart(m_attrsAtEnd || !m_attrFile.empty()),
       m_form(options.Form()),
       m_textForm(m_form == EZxForm::Text || m_form == EZxForm::C),
       m_order(options.m_order),
@@ -158,9 +163,13 @@ std::uint64_t CRunPlan::MemoryNeed(std::uint64_t decodedBytes) const
     }
     if (m_colour || m_attr >= 0) {
         // An attribute grid for the frame and the copy, and the preview's.
-        const std::uint64_t cells = SaturatingMul((h + 7) / 8, copyBytesPerRow);
+        // The attribute block apart from the copies holds every copy's.
+        const std::uint64_t cells = SaturatingMul(
+            static_cast<std::uint64_t>(CZxLineOrder::GridRows(m_order, m_height, m_cellHeight)), copyBytesPerRow);
         planes = SaturatingAdd(planes, SaturatingMul(2, cells));
         if (!m_previewFile.empty())
+            planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(m_frames, copies), cells));
+        if (m_attrsApart)
             planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(m_frames, copies), cells));
     }
 

@@ -46,6 +46,9 @@ public:
     /// The label or array name of copy `copy` of tile `tile`; empty when the
     /// copies are not named.
     std::string Label(std::uint64_t tile, int copy) const;
+    /// The label or array name of the attribute block: NAME_attr, or empty
+    /// when the copies are not named.
+    std::string AttrLabel() const { return m_baseName.empty() ? std::string() : m_baseName + "_attr"; }
 
     // The grid and the frames.
     int m_columns;           ///< frames to a row of the grid (1 without -frames=)
@@ -59,7 +62,12 @@ public:
     int m_shift;   ///< -shift= copies, 0 without
     int m_copies;  ///< copies per frame: m_shift, or 1
     bool m_colour;
-    int m_attr;  ///< -attr=, -1 without
+    int m_attr;                ///< -attr=, -1 without
+    int m_cellHeight;          ///< rows of an attribute cell
+    EZxAttrOrder m_attrOrder;  ///< -aorder=, Follow without
+    bool m_attrsAtEnd;         ///< -aplace=end: the attribute block after the last copy
+    std::string m_attrFile;    ///< -oattr=: the attribute block's file, empty without
+    bool m_attrsApart;         ///< the copies' arrays hold their bitmaps alone
 
     // The form and the names.
     EZxForm m_form;

@@ -23,7 +23,7 @@ void CTapeSink::Take(const CZxImage& copy, const SCopyPlace& place)
 
 void CTapeSink::Finish()
 {
-    m_data.WriteTable();
+    m_data.WriteEnd();
     m_data.Stream().rdbuf(m_output);
     m_tape.Write(m_data.Stream());
     m_data.Flush();

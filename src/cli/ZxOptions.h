@@ -20,6 +20,10 @@
 /// What a run does with a colour cell that one attribute cannot show.
 enum class EZxClash { Warn, Error, Ignore };
 
+/// Where a run's attribute lines go: after each copy's bitmap, or all of
+/// them after the last copy's.
+enum class EZxAttrPlace { Copy, End };
+
 class CZxOptions : public CArgParser {
 public:
     CZxOptions();
@@ -85,6 +89,10 @@ public:
     int m_shift;    ///< -shift= copies (2, 4, 8); 0 without -shift=
     EZxOrder m_order;
     int m_attr;                 ///< -attr= value, -1 without it
+    int m_cellHeight;           ///< -cellh=: rows of an attribute cell, 8, 4, 2 or 1
+    EZxAttrOrder m_attrOrder;   ///< -aorder=, Follow without it
+    EZxAttrPlace m_attrPlace;   ///< -aplace=
+    std::string m_attrFile;     ///< -oattr= as typed, empty without it
     std::string m_label;        ///< as typed, empty without -label=
     bool m_cOutput;             ///< -oc given after the last -otxt/-obin
     int m_brightThreshold;      ///< -bright=

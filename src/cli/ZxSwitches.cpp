@@ -143,6 +143,24 @@ const std::vector<SZxSwitch> kSwitches = {
         .Range(0, 255)
         .Help("-attr=n", "Attribute lines of value n (0..255) after every copy")
         .Example(11, "-order=screen -attr=7 mono.png mono.scr"),
+    Value("cellh=", EZxValue::Number, PutNumber<&O::m_cellHeight>)
+        .Range(1, 8)
+        .Words("8 4 2 1")
+        .Help("-cellh=n", "Attribute cells of n rows: 8 (default), 4, 2 or 1")
+        .Example(12, "-frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols -aplace=end tiles.png tiles.bin"),
+    Value("aorder=", EZxValue::Word, PutWord<&O::m_attrOrder>)
+        .Words("rows cols cells screen")
+        .Help("-aorder=<order>",
+              "Attribute line order: rows, cols, cells or screen\n"
+              "(default: as the bitmap's order)"),
+    Value("aplace=", EZxValue::Word, PutWord<&O::m_attrPlace>)
+        .Words("copy end")
+        .Help("-aplace=<place>",
+              "Attribute lines after each copy (copy, default)\n"
+              "or after the last copy (end)"),
+    Value("oattr=", EZxValue::File, PutText<&O::m_attrFile>)
+        .Help("-oattr=FILE", "Write the attribute lines to FILE instead")
+        .Example(13, "-order=screen -colour -oattr=title.att title.png title.bin"),
     Value("label=", EZxValue::Label, PutText<&O::m_label>)
         .Help("-label=NAME", "Label line before each copy (text), or the C array name"),
     Flag("oc", PutForm<EZxForm::C>)

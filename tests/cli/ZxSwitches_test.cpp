@@ -199,6 +199,12 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  -shift=n        Write n pre-shifted copies of every frame (2, 4 or 8)\n"
         "  -order=<order>  Byte order: rows (default), cols, cells, screen or rcs\n"
         "  -attr=n         Attribute lines of value n (0..255) after every copy\n"
+        "  -cellh=n        Attribute cells of n rows: 8 (default), 4, 2 or 1\n"
+        "  -aorder=<order> Attribute line order: rows, cols, cells or screen\n"
+        "                  (default: as the bitmap's order)\n"
+        "  -aplace=<place> Attribute lines after each copy (copy, default)\n"
+        "                  or after the last copy (end)\n"
+        "  -oattr=FILE     Write the attribute lines to FILE instead\n"
         "  -label=NAME     Label line before each copy (text), or the C array name\n"
         "  -oc             Output as C source: one const unsigned char array per copy\n"
         "  -bright=n       Bitmap bit 1 when brightness >= n (0..256, default 128)\n"
@@ -233,6 +239,8 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  tool.exe -oc -oh=walk.h -table -frames=4,1 -mask=mb walk.png walk.c\n"
         "  tool.exe -order=screen -colour -otap=title -org=16384 title.png title.tap\n"
         "  tool.exe -order=screen -attr=7 mono.png mono.scr\n"
+        "  tool.exe -frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols -aplace=end tiles.png tiles.bin\n"
+        "  tool.exe -order=screen -colour -oattr=title.att title.png title.bin\n"
         "  convert art.gif png:- | tool.exe -ostd -otxt -",
         options.ExtendedHelp());
 }
