@@ -9,7 +9,7 @@
 _bitloom_switches='-h -help --help -ver --version -ss -pos= -size= -mask= -mc= -imask -iimg
 -ostd -otxt -obin -oc -odb= -ohex -ohex= -oapp -ltr -rtl -zz -usd -frames= -shift= -order=
 -attr= -cellh= -aorder= -aplace= -oattr= -label= -bright= -alpha= -preview= -clear -mirror
--colour -color -paper= -clash= -unique -map= -zx0 -zx0= -table -oh= -otap= -org='
+-colour -color -paper= -clash= -unique -map= -zx0 -zx0= -table -oh= -otap= -org= -loader'
 
 # Prints the value words of a switch ("mask", "order", ...), one a line; the
 # status is 1 for switches whose value is free (numbers, texts) and 2 for a

@@ -44,7 +44,7 @@ check '-frames=' bitloom -ss -fr
 check '-alpha=|-aorder=|-aplace=|-attr=' bitloom -a
 check '-bright=' bitloom -b
 check '-cellh=|-clash=|-clear|-color|-colour' bitloom -c
-check '-label=|-ltr' bitloom -l
+check '-label=|-loader|-ltr' bitloom -l
 check '-paper=|-pos=|-preview=' bitloom -p
 check '-h|-help' bitloom -h
 check '-shift=|-size=|-ss' bitloom -s

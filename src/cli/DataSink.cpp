@@ -9,7 +9,11 @@
 #include "zx/ZxImage.h"
 
 CDataSink::CDataSink(const CRunPlan& plan)
-    : m_plan(plan), m_out(std::cout.rdbuf()), m_writer(m_out), m_packer(plan.m_zx0Format)
+    : m_plan(plan),
+      m_out(std::cout.rdbuf()),
+      m_writer(m_out),
+      m_offsets(plan.m_table && (plan.m_form == EZxForm::Raw || plan.m_form == EZxForm::Tape)),
+      m_packer(plan.m_zx0Format)
 {
     m_writer.m_form = plan.m_form;
     m_writer.m_order = plan.m_order;
@@ -36,6 +40,26 @@ void CDataSink::Open(COutputSet& outputs)
     } else if (m_plan.m_form == EZxForm::Raw || m_plan.m_form == EZxForm::Tape) {
         CPlatform::SetBinaryStdout();  // raw bytes, not the platform's text line ends
     }
+    // The C file includes its header first, so that compiled as C++ too its
+    // arrays have the external linkage the header declares.
+    if (!m_plan.m_headerFile.empty())
+        m_writer.WriteInclude(m_plan.m_headerFile);
+    if (m_offsets) {
+        m_indexed = m_out.rdbuf();
+        m_out.rdbuf(&m_index);
+    }
+}
+
+std::streambuf* CDataSink::Redirect(std::streambuf* to)
+{
+    if (m_offsets) {
+        std::streambuf* const before = m_indexed;
+        m_indexed = to;
+        return before;
+    }
+    std::streambuf* const before = m_out.rdbuf();
+    m_out.rdbuf(to);
+    return before;
 }
 
 void CDataSink::Take(const CZxImage& copy, const SCopyPlace& place)
@@ -44,6 +68,8 @@ void CDataSink::Take(const CZxImage& copy, const SCopyPlace& place)
         return;  // the copies of a repeated frame are not written again
     if (!m_plan.m_baseName.empty())
         m_writer.m_label = m_plan.Label(place.tile.tile, place.copy);  // names carry the tile number
+    if (m_offsets)
+        m_index.StartCopy();
     if (m_plan.m_zx0) {
         m_raw.clear();
         m_writer.Bytes(copy, m_raw);
@@ -84,6 +110,8 @@ void CDataSink::Finish()
 void CDataSink::WriteEnd()
 {
     if (m_plan.m_attrsAtEnd) {
+        if (m_offsets)
+            m_index.StartCopy();  // the block has its offset, as in the other tables
         m_writer.m_label = m_plan.AttrLabel();
         if (m_plan.m_zx0) {
             m_stream.clear();
@@ -96,8 +124,12 @@ void CDataSink::WriteEnd()
         m_attrBlockSize = m_writer.LastSize();
         m_table.attrName = m_writer.m_label;
     }
-    if (m_plan.m_table)
+    if (m_offsets) {
+        m_out.rdbuf(m_indexed);
+        m_index.Write(m_out);
+    } else if (m_plan.m_table) {
         m_writer.WriteTable(m_table);
+    }
 }
 
 void CDataSink::Flush()

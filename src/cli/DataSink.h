@@ -2,9 +2,10 @@
 // written by the writer under its label (or as one ZX0 stream), in the run's
 // form, to the main output file or standard output; then with -aplace=end
 // the attribute lines of those copies as one block (NAME_attr), and the
-// pointer table (-table). It keeps the table of what it wrote, which the header reads. The
-// sink owns its writer, its stream object and its scratch bytes; the file
-// belongs to the output set.
+// pointer table (-table), or for raw and tape output the table of offsets
+// before all of these. It keeps the table of what it wrote, which the header
+// reads. The sink owns its writer, its stream object, the offset table and
+// its scratch bytes; the file belongs to the output set.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "cli/CopySink.h"
 #include "pack/Zx0Packer.h"
+#include "zx/ZxOffsetTable.h"
 #include "zx/ZxWriter.h"
 
 class CRunPlan;
@@ -33,8 +35,13 @@ public:
     void Finish() override;
 
     /// What follows the last copy: the attribute block with -aplace=end,
-    /// then the pointer table with -table.
+    /// then the pointer table with -table; for raw and tape output the
+    /// offsets and then the copies and block they were kept for (throws
+    /// COutputSizeException, writing nothing, for an offset past 65535).
     void WriteEnd();
+    /// Puts `to` where the copies go from now on (beneath the offset table,
+    /// when there is one) and returns where they went before.
+    std::streambuf* Redirect(std::streambuf* to);
     /// Hands the output on; throws CWriteException naming the destination
     /// when it cannot all be written.
     void Flush();
@@ -59,6 +66,11 @@ private:
     /// formatting the writer sets never reaches std::cout.
     std::ostream m_out;
     CZxWriter m_writer;
+    /// Raw and tape output with -table: the copies wait here until the
+    /// offsets are known, then go to m_indexed.
+    bool m_offsets;
+    CZxOffsetTable m_index;
+    std::streambuf* m_indexed = nullptr;
     SZxTable m_table;
     /// With -zx0 each copy's raw bytes become one stream, written as one copy.
     CZx0Packer m_packer;

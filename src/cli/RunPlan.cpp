@@ -60,6 +60,8 @@ CRunPlan::CRunPlan(const CZxOptions& options, std::int32_t pictureWidth, std::in
       m_tape(m_form == EZxForm::Tape),
       m_tapeName(options.m_tapName),
       m_tapeOrigin(TapeOrigin(options)),
+      m_loader(options.m_loader),
+      m_screenData(options.m_order == EZxOrder::Screen && !options.m_zx0 && !options.m_table),
       m_table(options.m_table),
       m_zx0(options.m_zx0),
       m_zx0Format(options.m_zx0Format),

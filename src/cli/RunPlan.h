@@ -89,6 +89,10 @@ public:
     bool m_tape;
     std::string m_tapeName;
     int m_tapeOrigin;  ///< -org=, or the display file for a whole screen, else 32768
+    bool m_loader;     ///< a BASIC loader on the tape before the CODE block
+    /// The data are a display file as LOAD ""SCREEN$ reads it: a screen in
+    /// its own order, not packed nor behind a table.
+    bool m_screenData;
     bool m_table;
     bool m_zx0;
     EZx0Format m_zx0Format;

@@ -84,7 +84,8 @@ CZxOptions::CZxOptions()
       m_zx0Format(EZx0Format::Current),
       m_table(false),
       m_tapeOutput(false),
-      m_org(-1)
+      m_org(-1),
+      m_loader(false)
 {
 }
 

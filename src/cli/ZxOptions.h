@@ -113,6 +113,7 @@ public:
     std::string m_tapName;      ///< -otap= as typed; used when Form() is Tape
     bool m_tapeOutput;          ///< -otap= given after the last -obin/-otxt/-oc
     int m_org;                  ///< -org= load address, -1 without it
+    bool m_loader;              ///< -loader: a BASIC loader before the CODE block
 
     /// The argv index of the last occurrence of a switch, named as written
     /// ("-frames=", "--help"; "-color" counts as "-colour" and "-zx0=" as

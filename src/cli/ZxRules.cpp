@@ -96,10 +96,10 @@ const std::vector<SZxRule> kRules = {
     OwnFile("-map=", "-preview=", "the map needs a file of its own").NamingItself(),
     OwnFile("-oh=", "-preview=|-map=", "the header needs a file of its own"),
     OwnFile("-oattr=", "-preview=|-map=|-oh=", "the attribute file needs a file of its own"),
-    Needs("-table", "-otxt|-oc", "a table needs -otxt or -oc"),
     Needs("-table", "-label=", "a table in text needs -label=").When(FormIsText),
     Needs("-oh=", "-oc", "a header needs -oc"),
     Needs("-org=", "-otap=", "-org= needs -otap="),
+    Needs("-loader", "-otap=", "a loader needs -otap="),
 };
 
 std::vector<std::string> Split(const char* list)

@@ -212,6 +212,9 @@ const std::vector<SZxSwitch> kSwitches = {
     Value("org=", EZxValue::Number, PutNumber<&O::m_org>)
         .Range(0, 65535)
         .Help("-org=n", "With -otap=: load address (default 32768, 16384 for screens)"),
+    Flag("loader", Put<&O::m_loader, true>)
+        .Help("-loader", "With -otap=: a BASIC loader before the block, for LOAD \"\"")
+        .Example(14, "-order=screen -colour -otap=title -loader title.png title.tap"),
     // "--help" and "--version" arrive here as "-help" and "-version".
     Flag("-help", Both<Put<&O::m_help, true>, Put<&O::m_extendedHelp, true>>)
         .Help("--help", "Display Help with this list"),

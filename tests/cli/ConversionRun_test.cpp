@@ -648,11 +648,59 @@ TEST_F(ConversionRun, CompressedCopiesHaveNoCommonSize)
     ASSERT_NE(std::string::npos, defines) << header;
     EXPECT_EQ("#define z_FRAMES 1\n#define z_COPIES 1\n#define z_WIDTH 2\n#define z_HEIGHT 2\n#endif\n",
               header.substr(defines));
-    // The stream's array is declared with its own size.
+    // The stream's array is declared with its own size; the C file includes
+    // the header first.
     const std::string c = TextOut("out.c");
-    const std::string declaration = c.substr(0, c.find(" = {"));
+    const std::string include = "#include \"z.h\"\n";
+    ASSERT_EQ(0u, c.find(include)) << c;
+    const std::string declaration = c.substr(include.size(), c.find(" = {") - include.size());
     EXPECT_EQ(0u, declaration.find("const unsigned char z[")) << c;
     EXPECT_NE(std::string::npos, header.find("\nextern " + declaration + ";\n")) << header;
+}
+
+// An offset past what a word holds fails the run with nothing written: three
+// copies of 32,766 bytes put the third at 6 + 2 * 32766 = 65538; of 32,764
+// at 65534, which fits. A tape fails the same way, before its own limit.
+TEST_F(ConversionRun, RawTableOffsetsPast65535AreRefused)
+{
+    const std::string line =
+        "Error in output size: copy 2 starts at offset 65538, more than a 2-byte table entry holds (65535)\n";
+    WriteFileBytes(m_dir.File("out.bin"), "old output");
+    SRunResult r = Run({"-table", "-frames=3,1", "-size=8,32766", "in.png", "out.bin"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_EQ("old output", Out("out.bin"));
+    r = Run({"-table", "-frames=3,1", "-size=8,32766", "-ostd", "in.png"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_EQ("", r.out);
+    r = Run({"-table", "-frames=3,1", "-size=8,32766", "-otap=t", "in.png", "new.tap"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_FALSE(FileExists(m_dir.File("new.tap")));
+
+    r = Run({"-table", "-frames=3,1", "-size=8,32764", "in.png", "out.bin"});
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string out = Out("out.bin");
+    ASSERT_EQ(6u + 3 * 32764, out.size());
+    EXPECT_EQ(Bytes({6, 0, 0x02, 0x80, 0xFE, 0xFF}), out.substr(0, 6));
+}
+
+// The attribute block of -aplace=end has its word after the copies' words,
+// as it has its line in the text table; the bytes after the words are those
+// of the run without -table.
+TEST_F(ConversionRun, RawTableGivesTheAttributeBlockItsOffset)
+{
+    const std::vector<std::string> args = {"-colour", "-clash=ignore", "-aplace=end", "-frames=2,1", "-size=8,8"};
+    std::vector<std::string> plain = args;
+    plain.insert(plain.end(), {"in.png", "plain.bin"});
+    std::vector<std::string> table = args;
+    table.insert(table.end(), {"-table", "in.png", "table.bin"});
+    ASSERT_EQ(0, Run(plain).status);
+    SRunResult r = Run(table);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(Bytes({6, 0, 14, 0, 22, 0}) + Out("plain.bin"), Out("table.bin"));
+    EXPECT_EQ(18u, Out("plain.bin").size()) << "two copies of 8 bytes, a block of 2";
 }
 
 // A copy's attribute lines are bytes of the copy: in its size, and in the
@@ -669,7 +717,7 @@ TEST_F(ConversionRun, ColourCopiesCountTheirAttributes)
 
     r = Run({"-colour", "-oc", "-label=c", "-oh=c.h", "-size=8,8", "in.png", "out.c"});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(0u, TextOut("out.c").find("const unsigned char c[9] = {\n"));
+    EXPECT_EQ(0u, TextOut("out.c").find("#include \"c.h\"\nconst unsigned char c[9] = {\n"));
     EXPECT_NE(std::string::npos, TextOut("c.h").find("\nextern const unsigned char c[9];\n#define c_FRAMES 1\n"));
 }
 
@@ -704,7 +752,7 @@ TEST_F(ConversionRun, OutputAndHeaderChangeTogetherOrNotAtAll)
 
     r = Run({"-oc", "-oh=out.h", "in.png", "out.c"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("const unsigned char in[4] = {\n  240,64,\n  129,0\n};\n", TextOut("out.c"));
+    EXPECT_EQ("#include \"out.h\"\nconst unsigned char in[4] = {\n  240,64,\n  129,0\n};\n", TextOut("out.c"));
     EXPECT_EQ(0u, TextOut("out.h").find("#ifndef OUT_H\n#define OUT_H\nextern const unsigned char in[4];\n"));
 }
 
@@ -846,6 +894,12 @@ TEST_F(ConversionRun, LabelsAndArrayNamesCarryFrameAndCopyNumbers)
          "const unsigned char in_0_0[2] = {\n  240,0\n};\nconst unsigned char in_0_1[2] = {\n  15,0\n};\n"
          "const unsigned char in_1_0[2] = {\n  64,0\n};\nconst unsigned char in_1_1[2] = {\n  4,0\n};\n"
          "const unsigned char * const in_table[4] = {\n  in_0_0,in_0_1,\n  in_1_0,in_1_1\n};\n"},
+        // Raw: before the copies a word per copy, its offset from the first
+        // word; with -unique the written copies only.
+        {{"-table", "-frames=2,1", "-shift=2", "-size=8,1"},
+         Bytes({8, 0, 10, 0, 12, 0, 14, 0, 240, 0, 15, 0, 64, 0, 4, 0})},
+        {{"-table", "-unique", "-frames=10,2", "-size=1,1"}, Bytes({4, 0, 5, 0, 128, 0})},
+        {{"-table", "-mask=bm"}, Bytes({2, 0, 240, 15, 64, 63, 129, 0, 0, 255})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Trace(c.args));

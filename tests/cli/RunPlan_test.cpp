@@ -72,6 +72,8 @@ TEST(RunPlan, UnusedPartOfThePictureIsWarnedOfOnlyForASplitGrid)
               Plan({"-frames=2,3"}, 21, 7).UnusedPictureWarning());
     EXPECT_EQ("Warning: frames of 0 by 7 leave 3 columns and 0 rows of the picture unused",
               Plan({"-frames=4,1"}, 3, 7).UnusedPictureWarning());
+    EXPECT_EQ("Warning: frames of 21 by 3 leave 0 columns and 1 rows of the picture unused",
+              Plan({"-frames=1,2"}, 21, 7).UnusedPictureWarning());
     EXPECT_EQ("", Plan({"-frames=2,3"}, 20, 6).UnusedPictureWarning());
     EXPECT_EQ("", Plan({"-frames=2,3", "-size=4,5"}, 21, 7).UnusedPictureWarning());
     EXPECT_EQ("", Plan({}, 21, 7).UnusedPictureWarning());

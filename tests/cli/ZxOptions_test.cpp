@@ -636,12 +636,17 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         {{"-oc", "in.png", "-map=m.bin", "-oh=m.bin"}, 4},
         {{"-oc", "in.png", "-oh=p.h", "-preview=p.h"}, 4},
         {{"-oc", "in.png", "-oh=in.h"}, 0},
-        // -table needs text with a label, or C; -oh= needs -oc; -org= -otap=.
-        {{"-table", "in.png"}, 1},
+        // -table in text needs a label (raw, tape and C need none); -oh=
+        // needs -oc; -org= and -loader need -otap=.
+        {{"-table", "in.png"}, 0},
         {{"-table", "-otxt", "in.png"}, 1},
         {{"-table", "-otxt", "-label=a", "in.png"}, 0},
         {{"-table", "-oc", "in.png"}, 0},
-        {{"-table", "-oc", "-otap=T", "in.png"}, 1},
+        {{"-table", "-oc", "-otap=T", "in.png"}, 0},
+        {{"-table", "-otap=T", "-otxt", "in.png"}, 1},
+        {{"-loader", "in.png"}, 1},
+        {{"-loader", "-otap=T", "in.png"}, 0},
+        {{"-otap=T", "-loader", "-oc", "in.png"}, 2},
         {{"-oh=a.h", "in.png"}, 1},
         {{"-oh=a.h", "-oc", "-otxt", "in.png"}, 1},
         {{"-org=100", "in.png"}, 1},
@@ -777,7 +782,7 @@ TEST(ZxOptions, ExtendedHelpListsEverySheetSwitch)
           "-bright=n",       "-alpha=n",        "-preview=FILE",  "-clear",        "-mirror",     "--help",
           "--version",       "-colour",         "-paper=n",       "-clash=<mode>", "-unique",     "-map=FILE",
           "-zx0[=v1|back]",  "-table",          "-oh=FILE",       "-otap=NAME",    "-org=n",      "-cellh=n",
-          "-aorder=<order>", "-aplace=<place>", "-oattr=FILE"}) {
+          "-aorder=<order>", "-aplace=<place>", "-oattr=FILE",    "-loader"}) {
         SCOPED_TRACE(flag);
         // A flag line: two spaces, the flag padded to 16, the meaning.
         const std::string start = "\n  " + std::string(flag) + std::string(16 - std::string(flag).size(), ' ');
@@ -803,7 +808,7 @@ TEST(ZxOptions, ExtendedHelpShowsEverySheetSwitchInAnExample)
     for (const char* flag : {" -frames=", " -shift=",   " -order=",  " -attr=",   " -label=", " -oc ",     " -bright=",
                              " -alpha=",  " -preview=", " -clear ",  " -mirror ", " -\n",     " -colour ", " -paper=",
                              " -clash=",  " -unique ",  " -map=",    " -zx0 ",    " -table ", " -oh=",     " -otap=",
-                             " -org=",    " -cellh=",   " -aorder=", " -aplace=", " -oattr="}) {
+                             " -org=",    " -cellh=",   " -aorder=", " -aplace=", " -oattr=", " -loader "}) {
         SCOPED_TRACE(flag);
         EXPECT_NE(std::string::npos, examples.find(flag)) << examples;
     }

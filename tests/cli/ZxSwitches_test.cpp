@@ -223,6 +223,7 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  -oh=FILE        With -oc: also write a C header declaring the arrays\n"
         "  -otap=NAME      Output as a tape file of one CODE block NAME (1..10 chars)\n"
         "  -org=n          With -otap=: load address (default 32768, 16384 for screens)\n"
+        "  -loader         With -otap=: a BASIC loader before the block, for LOAD \"\"\n"
         "  --help          Display Help with this list\n"
         "  --version       Display Version information only, as -ver\n"
         "  -               As input name: read the PNG from standard input\n"
@@ -241,6 +242,7 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  tool.exe -order=screen -attr=7 mono.png mono.scr\n"
         "  tool.exe -frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols -aplace=end tiles.png tiles.bin\n"
         "  tool.exe -order=screen -colour -oattr=title.att title.png title.bin\n"
+        "  tool.exe -order=screen -colour -otap=title -loader title.png title.tap\n"
         "  convert art.gif png:- | tool.exe -ostd -otxt -",
         options.ExtendedHelp());
 }
