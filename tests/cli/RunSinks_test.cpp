@@ -62,7 +62,7 @@ TEST(RunSinks, TheHeaderDeclaresWhatTheMainDataWroteBeforeIt)
     EXPECT_NE(std::string::npos,
               header.find("extern const unsigned char s_0[1];\nextern const unsigned char s_1[1];\n"))
         << header;
-    EXPECT_EQ("const unsigned char s_0[1] = {\n  1\n};\nconst unsigned char s_1[1] = {\n  2\n};\n",
+    EXPECT_EQ("#include \"s.h\"\nconst unsigned char s_0[1] = {\n  1\n};\nconst unsigned char s_1[1] = {\n  2\n};\n",
               FromPlatformText(ReadFileBytes(dir.File("s.c"))));
 }
 
