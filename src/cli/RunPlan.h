@@ -31,6 +31,9 @@ public:
     /// The bytes Check() asks the memory guard for, with `decodedBytes` of
     /// the decoded picture held now (one frame lets them go first).
     std::uint64_t MemoryNeed(std::uint64_t decodedBytes) const;
+    /// The most bytes one ZX0 stream of the run packs: the largest copy as
+    /// raw output gives it, or the attribute block written after the copies.
+    std::uint64_t LargestPackedBytes() const;
     /// The preview picture's width and height in pixels (saturated).
     std::uint64_t PreviewWidth() const;
     std::uint64_t PreviewHeight() const;
@@ -96,6 +99,7 @@ public:
     bool m_table;
     bool m_zx0;
     EZx0Format m_zx0Format;
+    int m_planes;  ///< the planes a copy writes: 1 for the bitmap or the mask alone, else 2
     bool m_unique;
 
 private:

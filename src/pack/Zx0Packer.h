@@ -24,6 +24,10 @@ public:
     /// make short inputs take the paths that long ones take.
     void SetRoom(std::size_t room) { m_room = room; }
 
+    /// The most memory the packer takes for a stream of `size` bytes (its
+    /// parse and scratch; the input and the stream not counted).
+    static std::uint64_t MemoryNeed(std::uint64_t size);
+
     /// The length in bits of the last stream before its last byte was padded.
     std::size_t Bits() const { return m_bits; }
 
