@@ -29,6 +29,9 @@ CASES = [
     # sheet below.
     ("screen -order=screen", "screen256x192.png", 256, 192, 3, ["-order=screen"]),
     ("screen colour 256x192", "screen256x192.png", 256, 192, 3, ["-colour", "-order=screen"]),
+    # Colour in cells of 8 by 1: 6,144 cells instead of 768 (at most 1.5
+    # times the decode-only time).
+    ("screen colour 8x1", "screen256x192.png", 256, 192, 3, ["-colour", "-order=screen", "-cellh=1"]),
     # A photo's worth of colour: fitted by error at most 2 times the
     # decode-only time, dithered (floyd) at most 2.5 times; a screen of it in
     # every mode at most 1.5 times.
@@ -156,6 +159,36 @@ def tile_set(bitloom, decode, path, folder, runs):
             os.remove(made)
 
 
+# A 16 by 16 picture as a grid of 1024 by 1024 frames of one pixel: the
+# pointer table of a million frames against the same run without it.
+TABLE_CASES = [
+    ("text", ["-otxt", "-label=t"]),
+    ("C", ["-oc"]),
+]
+
+
+def paired_medians(first, second, runs):
+    """Median wall times of two command lines, run alternately `runs` times."""
+    first_times, second_times = [], []
+    for _ in range(runs):
+        first_times.append(run_once(first))
+        second_times.append(run_once(second))
+    return statistics.median(first_times), statistics.median(second_times)
+
+
+def table(bitloom, path, out, runs):
+    """-table against the same run without it, 1024 by 1024 frames: median
+    wall times and their ratio (at most 1.5)."""
+    grid = ["-frames=1024,1024", "-size=1,1"]
+    print("pointer table, 1024x1024 frames of 1x1, %d runs each, medians:" % runs)
+    for name, switches in TABLE_CASES:
+        plain = [bitloom, "-ss"] + switches + grid + [path, out]
+        with_table = [bitloom, "-ss", "-table"] + switches + grid + [path, out]
+        p, t = paired_medians(plain, with_table, runs)
+        print("  %-5s without %7.1f ms, with -table %7.1f ms  ratio %.2f (at most 1.50)" % (
+            name, p * 1000, t * 1000, t / p))
+
+
 # name, file, switches, what the run should meet: each timed with and
 # without -zx0
 PACK_CASES = [
@@ -174,12 +207,7 @@ def packing(bitloom, pictures, out, runs):
         path = os.path.join(pictures, file)
         plain = [bitloom, "-ss"] + switches + [path, out]
         packed = [bitloom, "-ss", "-zx0"] + switches + [path, out + ".zx0"]
-        plain_times, packed_times = [], []
-        for _ in range(runs):
-            plain_times.append(run_once(plain))
-            packed_times.append(run_once(packed))
-        p = statistics.median(plain_times)
-        z = statistics.median(packed_times)
+        p, z = paired_medians(plain, packed, runs)
         print("%-24s %10.1f %10.1f %7.1f %9d %9d  %s" % (name, p * 1000, z * 1000, z / p, os.path.getsize(out),
                                                          os.path.getsize(out + ".zx0"), target))
         os.remove(out + ".zx0")
@@ -237,6 +265,8 @@ def main():
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs)
     if not args.only or args.only in "sheet colour":
         sheet(bitloom, decode, os.path.join(pictures, "sheet256.png"), out, args.runs, COLOUR_SHEET_SWITCHES, False)
+    if not args.only or args.only in "table":
+        table(bitloom, os.path.join(pictures, "sprite16.png"), out, args.runs)
     if not args.only or args.only in "zx0":
         packing(bitloom, pictures, out, args.runs)
     print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())

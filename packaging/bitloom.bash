@@ -1,14 +1,16 @@
 # bash completion for bitloom                                  -*- shell-script -*-
 #
 # Completes the switches (in their lower-case "-" form), the values of the
-# switches that take a word from a fixed set, file names for -preview=, PNG
-# file names for the input and any file name for the output. Self-contained:
-# it does not need the bash-completion package's helpers.
+# switches that take a word from a fixed set, file names for -preview= and
+# the run's other files, PNG file names for the input and any file name for
+# the output. Self-contained: it does not need the bash-completion package's
+# helpers.
 
 _bitloom_switches='-h -help --help -ver --version -ss -pos= -size= -mask= -mc= -imask -iimg
 -ostd -otxt -obin -oc -odb= -ohex -ohex= -oapp -ltr -rtl -zz -usd -frames= -shift= -order=
--attr= -label= -bright= -alpha= -preview= -clear -mirror -colour -color -paper= -clash=
--fit= -dither= -serpentine -diffuse= -unique -map= -zx0 -zx0= -table -oh= -otap= -org='
+-attr= -cellh= -aorder= -aplace= -oattr= -label= -bright= -alpha= -preview= -clear -mirror
+-colour -color -paper= -clash= -fit= -dither= -serpentine -diffuse= -unique -map= -zx0 -zx0= -table -oh= -otap=
+-org= -loader'
 
 # Prints the value words of a switch ("mask", "order", ...), one a line; the
 # status is 1 for switches whose value is free (numbers, texts) and 2 for a
@@ -22,9 +24,12 @@ _bitloom_values()
     clash) printf '%s\n' warn error ignore ;;
     fit) printf '%s\n' count error ;;
     dither) printf '%s\n' none floyd atkinson jjn stucki burkes sierra sierra2 sierralite bayer2 bayer4 bayer8 ;;
+    cellh) printf '%s\n' 8 4 2 1 ;;
+    aorder) printf '%s\n' rows cols cells screen ;;
+    aplace) printf '%s\n' copy end ;;
     zx0) printf '%s\n' v1 back ;;
     paper) printf '%s\n' 0 1 2 3 4 5 6 7 ;;
-    preview | map | oh) return 2 ;;
+    preview | map | oh | oattr) return 2 ;;
     *) return 1 ;;
     esac
 }

@@ -39,12 +39,12 @@ check()
 check '-map=|-mask=|-mc=|-mirror' bitloom -m
 check '-map=|-mask=' bitloom -MA
 check '--help|--version' bitloom --
-check '-oapp|-obin|-oc|-odb=|-oh=|-ohex|-ohex=|-order=|-org=|-ostd|-otap=|-otxt' bitloom -o
+check '-oapp|-oattr=|-obin|-oc|-odb=|-oh=|-ohex|-ohex=|-order=|-org=|-ostd|-otap=|-otxt' bitloom -o
 check '-frames=' bitloom -ss -fr
-check '-alpha=|-attr=' bitloom -a
+check '-alpha=|-aorder=|-aplace=|-attr=' bitloom -a
 check '-bright=' bitloom -b
-check '-clash=|-clear|-color|-colour' bitloom -c
-check '-label=|-ltr' bitloom -l
+check '-cellh=|-clash=|-clear|-color|-colour' bitloom -c
+check '-label=|-loader|-ltr' bitloom -l
 check '-paper=|-pos=|-preview=' bitloom -p
 check '-h|-help' bitloom -h
 check '-serpentine|-shift=|-size=|-ss' bitloom -s
@@ -56,6 +56,9 @@ check '2|4|8' bitloom -shift =
 check 'cells|cols' bitloom a.png -order = c
 check 'cells|cols|rcs|rows|screen' bitloom -order = ''
 check 'rcs|rows' bitloom -order = R
+check '1|2|4|8' bitloom -cellh =
+check 'cells|cols|rows|screen' bitloom -aorder = ''
+check 'copy|end' bitloom -aplace = ''
 check '' bitloom -mask = x
 # Free values get no guesses.
 check '' bitloom -pos =
@@ -68,6 +71,7 @@ check 'a.png|b.PNG|notes.txt|pics|sp ace.png|star*.png' bitloom a.png ''
 check 'notes.txt' bitloom -ss a.png n
 check 'a.png|b.PNG|notes.txt|pics|sp ace.png|star*.png' bitloom -preview = ''
 check 'notes.txt' bitloom -preview = n
+check 'notes.txt' bitloom -oattr = n
 check '' bitloom a.png out.bin ''
 check 'a.png|b.PNG|notes.txt|pics|sp ace.png|star*.png' bitloom - ''
 check 'a.png|b.PNG|notes.txt|pics|sp ace.png|star*.png' bitloom /ss /tmp/x.png ''

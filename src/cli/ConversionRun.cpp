@@ -66,7 +66,7 @@ void RunConversion(CZxOptions& options)
         }
         if (tiles.Compares()) {
             frameBytes.clear();
-            source.EachCopy([&](const CZxImage& copy, int) { sinks.Data().Writer().Bytes(copy, frameBytes); });
+            source.EachCopy([&](const CZxImage& copy, int) { sinks.Data().CompareBytes(copy, frameBytes); });
         }
         const CTileSet::SPlacement tile = tiles.Place(frameBytes);
         source.EachCopy([&](const CZxImage& copy, int s) { sinks.Take(copy, SCopyPlace{tile, k, s}); });

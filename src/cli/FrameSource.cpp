@@ -46,6 +46,8 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.m_rightToLeft = options.m_rightToLeft;
     frame.m_upsideDown = options.m_upsideDown;
     frame.m_zigZag = options.m_zigZag;
+    frame.m_cellHeight = options.m_cellHeight;
+    frame.m_cellPadding = options.m_order == EZxOrder::Cells;  // the grid covers the padding rows
     frame.SetLeadText(options.m_numberForm.leadText);
     frame.SetHexOutput(options.m_numberForm.hex, options.m_numberForm.hexPrefix);
 }

@@ -1,7 +1,8 @@
 // The C header of a run (-oh=): declares every array the main data wrote,
 // under the name and with the size it was written with, then the pointer
-// table (-table) and the sizes. The sink owns the header's names and
-// numbers; the main data sink stays the run's.
+// table (-table), the tile map (-map=) and the sizes. The sink owns the
+// header's names and numbers; the main data sink and the tile set stay the
+// run's.
 #pragma once
 
 #include <ostream>
@@ -15,8 +16,8 @@ class CRunPlan;
 class CHeaderSink : public CCopySink {
 public:
     /// Takes what `data` wrote, so it takes each copy after `data` does;
-    /// `data` and `plan` must outlive the sink.
-    CHeaderSink(const CDataSink& data, const CRunPlan& plan);
+    /// `data`, `plan` and `tiles` must outlive the sink.
+    CHeaderSink(const CDataSink& data, const CRunPlan& plan, const CTileSet& tiles);
     ~CHeaderSink() override;
 
     void Open(COutputSet& outputs) override;
@@ -26,6 +27,7 @@ public:
 private:
     const CDataSink& m_data;
     const CRunPlan& m_plan;
+    const CTileSet& m_tiles;
     CZxHeader m_header;
     std::ostream* m_out = nullptr;
 };

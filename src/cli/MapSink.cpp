@@ -21,5 +21,7 @@ void CMapSink::Finish()
     map.m_form = m_plan.m_form == EZxForm::Tape ? EZxForm::Raw : m_plan.m_form;
     map.m_name = m_plan.m_baseName;
     map.m_numberForm = m_plan.m_numberForm;
+    if (map.m_form == EZxForm::C)
+        map.m_header = m_plan.m_headerFile;
     map.Write(m_tiles.Map(), m_plan.m_columns, m_tiles.TileCount());
 }

@@ -9,6 +9,7 @@
 #include "common/Platform.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxImage.h"
+#include "zx/ZxMapWriter.h"
 #include "zx/ZxPreview.h"
 
 namespace {
@@ -37,6 +38,11 @@ CRunPlan::CRunPlan(const CZxOptions& options, std::int32_t pictureWidth, std::in
       m_copies(options.m_shift > 0 ? options.m_shift : 1),
       m_colour(options.m_colour),
       m_attr(options.m_attr),
+      m_cellHeight(options.m_cellHeight),
+      m_attrOrder(options.m_attrOrder),
+      m_attrsAtEnd(options.m_attrPlace == EZxAttrPlace::End),
+      m_attrFile(options.m_attrFile),
+      m_attrsApart(m_attrsAtEnd || !m_attrFile.empty()),
       m_form(options.Form()),
       m_textForm(m_form == EZxForm::Text || m_form == EZxForm::C),
       m_order(options.m_order),
@@ -54,6 +60,8 @@ CRunPlan::CRunPlan(const CZxOptions& options, std::int32_t pictureWidth, std::in
       m_tape(m_form == EZxForm::Tape),
       m_tapeName(options.m_tapName),
       m_tapeOrigin(TapeOrigin(options)),
+      m_loader(options.m_loader),
+      m_screenData(options.m_order == EZxOrder::Screen && !options.m_zx0 && !options.m_table),
       m_table(options.m_table),
       m_zx0(options.m_zx0),
       m_zx0Format(options.m_zx0Format),
@@ -113,6 +121,10 @@ void CRunPlan::Check() const
                                      ") is not (256,64), (256,128) or (256,192)");
     if (!ValidSize())
         return;  // the raster reports a bad size itself
+    // Without -unique every frame is a tile of its own: the map's numbers
+    // are known to be too few before a frame goes out.
+    if (!m_mapFile.empty() && !m_unique)
+        CZxMapWriter::RequireNumbers(m_frames);
     const std::uint64_t copyBytesPerRow = (static_cast<std::uint64_t>(m_width) + 7) / 8 + 1;
     if (m_shift > 0 && 8 * copyBytesPerRow > INT_MAX)  // a shifted copy is 8 pixels wider
         throw CRGBAImage::CExBadSize("shifted copies of (" + std::to_string(m_width) + "," + std::to_string(m_height) +
@@ -153,9 +165,13 @@ std::uint64_t CRunPlan::MemoryNeed(std::uint64_t decodedBytes) const
     }
     if (m_colour || m_attr >= 0) {
         // An attribute grid for the frame and the copy, and the preview's.
-        const std::uint64_t cells = SaturatingMul((h + 7) / 8, copyBytesPerRow);
+        // The attribute block apart from the copies holds every copy's.
+        const std::uint64_t cells = SaturatingMul(
+            static_cast<std::uint64_t>(CZxLineOrder::GridRows(m_order, m_height, m_cellHeight)), copyBytesPerRow);
         planes = SaturatingAdd(planes, SaturatingMul(2, cells));
         if (!m_previewFile.empty())
+            planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(m_frames, copies), cells));
+        if (m_attrsApart)
             planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(m_frames, copies), cells));
     }
 

@@ -23,9 +23,10 @@ public:
 
     /// Throws CRGBAImage::CExBadSize for a whole screen of another size, for
     /// shifted copies wider than an int counts pixels, and for a preview no
-    /// PNG can hold; std::bad_alloc when a frame's raster, planes, copy and
-    /// the preview's share cannot be held at once. A frame size below 1 is
-    /// left for the raster to report.
+    /// PNG can hold; std::length_error when, without -unique, the map cannot
+    /// number every frame; std::bad_alloc when a frame's raster, planes, copy
+    /// and the preview's share cannot be held at once. A frame size below 1
+    /// is left for the raster to report.
     void Check() const;
     /// The bytes Check() asks the memory guard for, with `decodedBytes` of
     /// the decoded picture held now (one frame lets them go first).
@@ -45,6 +46,9 @@ public:
     /// The label or array name of copy `copy` of tile `tile`; empty when the
     /// copies are not named.
     std::string Label(std::uint64_t tile, int copy) const;
+    /// The label or array name of the attribute block: NAME_attr, or empty
+    /// when the copies are not named.
+    std::string AttrLabel() const { return m_baseName.empty() ? std::string() : m_baseName + "_attr"; }
 
     // The grid and the frames.
     int m_columns;           ///< frames to a row of the grid (1 without -frames=)
@@ -58,7 +62,12 @@ public:
     int m_shift;   ///< -shift= copies, 0 without
     int m_copies;  ///< copies per frame: m_shift, or 1
     bool m_colour;
-    int m_attr;  ///< -attr=, -1 without
+    int m_attr;                ///< -attr=, -1 without
+    int m_cellHeight;          ///< rows of an attribute cell
+    EZxAttrOrder m_attrOrder;  ///< -aorder=, Follow without
+    bool m_attrsAtEnd;         ///< -aplace=end: the attribute block after the last copy
+    std::string m_attrFile;    ///< -oattr=: the attribute block's file, empty without
+    bool m_attrsApart;         ///< the copies' arrays hold their bitmaps alone
 
     // The form and the names.
     EZxForm m_form;
@@ -80,6 +89,10 @@ public:
     bool m_tape;
     std::string m_tapeName;
     int m_tapeOrigin;  ///< -org=, or the display file for a whole screen, else 32768
+    bool m_loader;     ///< a BASIC loader on the tape before the CODE block
+    /// The data are a display file as LOAD ""SCREEN$ reads it: a screen in
+    /// its own order, not packed nor behind a table.
+    bool m_screenData;
     bool m_table;
     bool m_zx0;
     EZx0Format m_zx0Format;

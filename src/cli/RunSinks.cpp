@@ -1,5 +1,6 @@
 #include "cli/RunSinks.h"
 
+#include "cli/AttrFileSink.h"
 #include "cli/DataSink.h"
 #include "cli/HeaderSink.h"
 #include "cli/MapSink.h"
@@ -16,11 +17,13 @@ CRunSinks::CRunSinks(const CRunPlan& plan, const CTileSet& tiles) : m_data(std::
     CCopySink* const main = plan.m_tape ? keep(std::make_unique<CTapeSink>(*m_data, plan)) : m_data.get();
     CCopySink* const preview = plan.m_previewFile.empty() ? nullptr : keep(std::make_unique<CPreviewSink>(plan));
     CCopySink* const map = plan.m_mapFile.empty() ? nullptr : keep(std::make_unique<CMapSink>(tiles, plan));
-    CCopySink* const header = plan.m_headerFile.empty() ? nullptr : keep(std::make_unique<CHeaderSink>(*m_data, plan));
-    for (CCopySink* sink : {main, preview, map, header})
+    CCopySink* const header =
+        plan.m_headerFile.empty() ? nullptr : keep(std::make_unique<CHeaderSink>(*m_data, plan, tiles));
+    CCopySink* const attrs = plan.m_attrFile.empty() ? nullptr : keep(std::make_unique<CAttrFileSink>(plan));
+    for (CCopySink* sink : {main, preview, map, header, attrs})
         if (sink != nullptr)
             m_opening.push_back(sink);
-    for (CCopySink* sink : {main, header, preview, map})
+    for (CCopySink* sink : {main, header, preview, map, attrs})
         if (sink != nullptr)
             m_taking.push_back(sink);
 }

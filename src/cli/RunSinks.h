@@ -1,9 +1,9 @@
 // The sinks of one run, as the plan wants them: the main data (under the tape
-// with -otap=), the header, the preview and the map. They open their files in
-// the order the output set puts them in place (main output, preview, map,
-// header), and take each copy and finish in the order main data, header,
-// preview, map: the main data names and sizes what the header declares. The
-// set owns the sinks; the plan and the tile set stay the run's.
+// with -otap=), the header, the preview, the map and the attribute file. They
+// open their files in the order the output set puts them in place (main
+// output, preview, map, header, attribute file), and take each copy and
+// finish in the order main data, header, preview, map, attribute file: the main data names and sizes what the header
+// declares. The set owns the sinks; the plan and the tile set stay the run's.
 #pragma once
 
 #include <memory>

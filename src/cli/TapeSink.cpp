@@ -5,6 +5,8 @@
 
 CTapeSink::CTapeSink(CDataSink& data, const CRunPlan& plan) : m_data(data), m_tape(plan.m_tapeName, plan.m_tapeOrigin)
 {
+    if (plan.m_loader)
+        m_tape.SetLoader(plan.m_screenData);
 }
 
 CTapeSink::~CTapeSink() = default;
@@ -12,8 +14,7 @@ CTapeSink::~CTapeSink() = default;
 void CTapeSink::Open(COutputSet& outputs)
 {
     m_data.Open(outputs);
-    m_output = m_data.Stream().rdbuf();
-    m_data.Stream().rdbuf(&m_tape);
+    m_output = m_data.Redirect(&m_tape);
 }
 
 void CTapeSink::Take(const CZxImage& copy, const SCopyPlace& place)
@@ -23,7 +24,7 @@ void CTapeSink::Take(const CZxImage& copy, const SCopyPlace& place)
 
 void CTapeSink::Finish()
 {
-    m_data.WriteTable();
+    m_data.WriteEnd();
     m_data.Stream().rdbuf(m_output);
     m_tape.Write(m_data.Stream());
     m_data.Flush();

@@ -67,6 +67,9 @@ CZxOptions::CZxOptions()
       m_shift(0),
       m_order(EZxOrder::Rows),
       m_attr(-1),
+      m_cellHeight(8),
+      m_attrOrder(EZxAttrOrder::Follow),
+      m_attrPlace(EZxAttrPlace::Copy),
       m_cOutput(false),
       m_brightThreshold(128),
       m_alphaThreshold(128),
@@ -85,7 +88,8 @@ CZxOptions::CZxOptions()
       m_zx0Format(EZx0Format::Current),
       m_table(false),
       m_tapeOutput(false),
-      m_org(-1)
+      m_org(-1),
+      m_loader(false)
 {
 }
 

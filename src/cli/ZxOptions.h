@@ -23,6 +23,10 @@ enum class EZxClash { Warn, Error, Ignore };
 /// How -colour chooses a cell's level and two colours.
 enum class EZxFit { Count, Error };
 
+/// Where a run's attribute lines go: after each copy's bitmap, or all of
+/// them after the last copy's.
+enum class EZxAttrPlace { Copy, End };
+
 class CZxOptions : public CArgParser {
 public:
     CZxOptions();
@@ -88,6 +92,10 @@ public:
     int m_shift;    ///< -shift= copies (2, 4, 8); 0 without -shift=
     EZxOrder m_order;
     int m_attr;                 ///< -attr= value, -1 without it
+    int m_cellHeight;           ///< -cellh=: rows of an attribute cell, 8, 4, 2 or 1
+    EZxAttrOrder m_attrOrder;   ///< -aorder=, Follow without it
+    EZxAttrPlace m_attrPlace;   ///< -aplace=
+    std::string m_attrFile;     ///< -oattr= as typed, empty without it
     std::string m_label;        ///< as typed, empty without -label=
     bool m_cOutput;             ///< -oc given after the last -otxt/-obin
     int m_brightThreshold;      ///< -bright=
@@ -112,6 +120,7 @@ public:
     std::string m_tapName;      ///< -otap= as typed; used when Form() is Tape
     bool m_tapeOutput;          ///< -otap= given after the last -obin/-otxt/-oc
     int m_org;                  ///< -org= load address, -1 without it
+    bool m_loader;              ///< -loader: a BASIC loader before the CODE block
 
     /// The argv index of the last occurrence of a switch, named as written
     /// ("-frames=", "--help"; "-color" counts as "-colour" and "-zx0=" as

@@ -20,6 +20,28 @@ bool OrderIsRcs(const CZxOptions& o)
     return o.m_order == EZxOrder::Rcs;
 }
 
+// -aorder= with a screen order, but not the screen's own attribute order.
+bool RcsWithAttrOrder(const CZxOptions& o)
+{
+    return OrderIsRcs(o) && o.m_attrOrder != EZxAttrOrder::Screen;
+}
+
+bool ScreenWithAttrOrder(const CZxOptions& o)
+{
+    return OrderIsScreen(o) && o.m_attrOrder != EZxAttrOrder::Screen;
+}
+
+// -aorder=screen without the screen order and cells of one row.
+bool ScreenAttrOrderAlone(const CZxOptions& o)
+{
+    return o.m_attrOrder == EZxAttrOrder::Screen && (o.m_order != EZxOrder::Screen || o.m_cellHeight != 1);
+}
+
+bool FormIsTape(const CZxOptions& o)
+{
+    return o.Form() == EZxForm::Tape;
+}
+
 bool ReadsStandardInput(const CZxOptions& o)
 {
     return o.m_inputFile == "-";
@@ -78,6 +100,17 @@ const std::vector<SZxRule> kRules = {
     Excludes("-order=", "-frames=|-shift=", "-order=rcs is one whole screen: no -frames= or -shift=").When(OrderIsRcs),
     Excludes("-order=", "-frames=|-shift=", "-order=screen is one whole screen: no -frames= or -shift=")
         .When(OrderIsScreen),
+    Needs("-cellh=", "-colour|-attr=", "-cellh= needs -colour or -attr="),
+    Needs("-aorder=", "-colour|-attr=", "-aorder= needs -colour or -attr="),
+    Needs("-aplace=", "-colour|-attr=", "-aplace= needs -colour or -attr="),
+    Needs("-oattr=", "-colour|-attr=", "-oattr= needs -colour or -attr="),
+    Excludes("-order=", "-aorder=", "-order=rcs writes its attributes row by row: no -aorder=").When(RcsWithAttrOrder),
+    Excludes("-order=", "-aorder=", "-order=screen writes its attributes row by row: no -aorder=")
+        .When(ScreenWithAttrOrder),
+    Needs("-aorder=", "", "-aorder=screen needs -order=screen and -cellh=1").When(ScreenAttrOrderAlone),
+    Excludes("-oattr=", "-aplace=", "the attributes go to one place: -oattr= or -aplace="),
+    Excludes("-oattr=", "-otap=", "a tape holds one block: -oattr= takes no -otap=").When(FormIsTape),
+    Excludes("-oattr=", "-zx0", "-oattr= writes its attributes unpacked: it takes no -zx0"),
     Needs("-label=", "-otxt|-oc", "labels need -otxt or -oc"),
     Needs("input", "output|-ostd", "standard input needs an output name or -ostd").When(ReadsStandardInput),
     // The files a run writes besides its output must each be a file of their
@@ -85,10 +118,11 @@ const std::vector<SZxRule> kRules = {
     OwnFile("-preview=", "", "the preview needs a file of its own"),
     OwnFile("-map=", "-preview=", "the map needs a file of its own").NamingItself(),
     OwnFile("-oh=", "-preview=|-map=", "the header needs a file of its own"),
-    Needs("-table", "-otxt|-oc", "a table needs -otxt or -oc"),
+    OwnFile("-oattr=", "-preview=|-map=|-oh=", "the attribute file needs a file of its own"),
     Needs("-table", "-label=", "a table in text needs -label=").When(FormIsText),
     Needs("-oh=", "-oc", "a header needs -oc"),
     Needs("-org=", "-otap=", "-org= needs -otap="),
+    Needs("-loader", "-otap=", "a loader needs -otap="),
 };
 
 std::vector<std::string> Split(const char* list)

@@ -143,6 +143,24 @@ const std::vector<SZxSwitch> kSwitches = {
         .Range(0, 255)
         .Help("-attr=n", "Attribute lines of value n (0..255) after every copy")
         .Example(11, "-order=screen -attr=7 mono.png mono.scr"),
+    Value("cellh=", EZxValue::Number, PutNumber<&O::m_cellHeight>)
+        .Range(1, 8)
+        .Words("8 4 2 1")
+        .Help("-cellh=n", "Attribute cells of n rows: 8 (default), 4, 2 or 1")
+        .Example(12, "-frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols -aplace=end tiles.png tiles.bin"),
+    Value("aorder=", EZxValue::Word, PutWord<&O::m_attrOrder>)
+        .Words("rows cols cells screen")
+        .Help("-aorder=<order>",
+              "Attribute line order: rows, cols, cells or screen\n"
+              "(default: as the bitmap's order)"),
+    Value("aplace=", EZxValue::Word, PutWord<&O::m_attrPlace>)
+        .Words("copy end")
+        .Help("-aplace=<place>",
+              "Attribute lines after each copy (copy, default)\n"
+              "or after the last copy (end)"),
+    Value("oattr=", EZxValue::File, PutText<&O::m_attrFile>)
+        .Help("-oattr=FILE", "Write the attribute lines to FILE instead")
+        .Example(13, "-order=screen -colour -oattr=title.att title.png title.bin"),
     Value("label=", EZxValue::Label, PutText<&O::m_label>)
         .Help("-label=NAME", "Label line before each copy (text), or the C array name"),
     Flag("oc", PutForm<EZxForm::C>)
@@ -178,21 +196,21 @@ const std::vector<SZxSwitch> kSwitches = {
         .Help("-fit=<mode>",
               "With -colour, how a cell's colours are chosen: count\n"
               "(default, the most pixels) or error (the least error)")
-        .Example(12, "-order=screen -colour -fit=error art.png art.scr"),
+        .Example(15, "-order=screen -colour -fit=error art.png art.scr"),
     Value("dither=", EZxValue::Word, PutWord<&O::m_dither>)
         .Words("none floyd atkinson jjn stucki burkes sierra sierra2 sierralite bayer2 bayer4 bayer8")
         .Help("-dither=<name>",
               "Dither the bitmap: none (default), floyd, atkinson, jjn,\n"
               "stucki, burkes, sierra, sierra2, sierralite (error\n"
               "diffusion), bayer2, bayer4 or bayer8 (ordered)")
-        .Example(13, "-order=screen -colour -dither=floyd photo.png photo.scr"),
+        .Example(16, "-order=screen -colour -dither=floyd photo.png photo.scr"),
     Flag("serpentine", Put<&O::m_serpentine, true>)
         .Help("-serpentine", "With error diffusion: rows alternate direction")
-        .Example(14, "-order=screen -colour -dither=jjn -serpentine photo.png photo.scr"),
+        .Example(17, "-order=screen -colour -dither=jjn -serpentine photo.png photo.scr"),
     Value("diffuse=", EZxValue::Number, PutNumber<&O::m_diffuse>)
         .Range(1, 100)
         .Help("-diffuse=n", "With error diffusion: pass on n% of each error (1..100)")
-        .Example(15, "-dither=atkinson -diffuse=75 -bright=120 sketch.png sketch.bin"),
+        .Example(18, "-dither=atkinson -diffuse=75 -bright=120 sketch.png sketch.bin"),
     Flag("unique", Put<&O::m_unique, true>)
         .Help("-unique", "Write a frame that repeats an earlier frame only once")
         .Example(7, "-frames=32,24 -colour -unique -map=level.map -otxt -label=tile level.png tiles.asm"),
@@ -214,6 +232,9 @@ const std::vector<SZxSwitch> kSwitches = {
     Value("org=", EZxValue::Number, PutNumber<&O::m_org>)
         .Range(0, 65535)
         .Help("-org=n", "With -otap=: load address (default 32768, 16384 for screens)"),
+    Flag("loader", Put<&O::m_loader, true>)
+        .Help("-loader", "With -otap=: a BASIC loader before the block, for LOAD \"\"")
+        .Example(14, "-order=screen -colour -otap=title -loader title.png title.tap"),
     // "--help" and "--version" arrive here as "-help" and "-version".
     Flag("-help", Both<Put<&O::m_help, true>, Put<&O::m_extendedHelp, true>>)
         .Help("--help", "Display Help with this list"),

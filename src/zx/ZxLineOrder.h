@@ -20,15 +20,16 @@ enum class EZxOrder {
     Rcs,
 };
 
-/// The order of a copy's attribute lines.
+/// The order of a copy's attribute lines (the first four in the order of
+/// their -aorder= words).
 enum class EZxAttrOrder {
-    Follow,  ///< as the bitmap: Rows for Rows, Screen and Rcs, Cols for Cols, Cells for Cells
-    Rows,    ///< line m is cell row m, its cells left to right
-    Cols,    ///< line m is byte column m, its cells top to bottom
-    Cells,   ///< one line: each 8 by 8 character cell's cells in the Cells walk
+    Rows,   ///< line m is cell row m, its cells left to right
+    Cols,   ///< line m is byte column m, its cells top to bottom
+    Cells,  ///< one line: each 8 by 8 character cell's cells in the Cells walk
     /// Screen with cells of one row only: line n holds the cells of the pixel
     /// row that bitmap line n holds, in that line's byte order
     Screen,
+    Follow,  ///< as the bitmap: Rows for Rows, Screen and Rcs, Cols for Cols, Cells for Cells
 };
 
 /// One byte position; row -1 is a padding row (the rows that fill cells up).

@@ -53,10 +53,15 @@ void CZxMapWriter::PutValue(std::string& line, std::uint32_t value, bool words, 
         line += kHex[(value >> shift) & 15];
 }
 
-void CZxMapWriter::Write(const std::vector<std::uint32_t>& map, int columns, std::uint64_t tiles)
+void CZxMapWriter::RequireNumbers(std::uint64_t tiles)
 {
     if (tiles > kWordTiles)
         throw std::length_error("the map cannot number " + std::to_string(tiles) + " tiles in two bytes");
+}
+
+void CZxMapWriter::Write(const std::vector<std::uint32_t>& map, int columns, std::uint64_t tiles)
+{
+    RequireNumbers(tiles);
     const bool words = Words(tiles);
     if (m_form == EZxForm::Raw) {
         std::string bytes;

@@ -19,8 +19,8 @@ public:
 
     /// Writes `map` (frame order) as lines of `columns` numbers, the frame
     /// rows of the grid; `tiles` is the number of tiles, which chooses the
-    /// width of the numbers. Throws std::length_error when `tiles` is more
-    /// than two bytes can number (65536).
+    /// width of the numbers. Throws as RequireNumbers() does, writing
+    /// nothing.
     void Write(const std::vector<std::uint32_t>& map, int columns, std::uint64_t tiles);
 
     EZxForm m_form = EZxForm::Raw;
@@ -36,6 +36,9 @@ public:
     static std::string ArrayName(const std::string& name);
     /// Whether the numbers of `tiles` tiles take two bytes.
     static bool Words(std::uint64_t tiles);
+    /// Throws std::length_error when `tiles` is more than two bytes can
+    /// number (65536): "the map cannot number N tiles in two bytes".
+    static void RequireNumbers(std::uint64_t tiles);
 
     /// The lead text for lines of word values: the first word of `lead`
     /// (the byte directive) replaced with "dw", the blanks around it kept.

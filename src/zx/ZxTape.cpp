@@ -133,6 +133,10 @@ void CZxTape::Write(std::ostream& out) const
 {
     if (m_size > kMaxData)
         throw CExTooLarge(std::to_string(m_size) + " bytes do not fit one tape block");
+    // A block that runs past the last address wraps round to address 0 on
+    // loading, over the system's own memory.
+    if (static_cast<std::uint64_t>(m_origin) + m_size > kMemoryTop)
+        throw CExTooLarge(std::to_string(m_size) + " bytes at " + std::to_string(m_origin) + " pass the top of memory");
 
     if (m_loader) {
         const bool screenLoad =

@@ -16,8 +16,10 @@
 
 class CZxTape : public std::streambuf {
 public:
-    /// The output does not fit one data block; the message says how many
-    /// bytes it holds: "N bytes do not fit one tape block".
+    /// The output does not fit one data block, or not below the top of
+    /// memory from its origin; the message says how many bytes it holds:
+    /// "N bytes do not fit one tape block", "N bytes at ORG pass the top of
+    /// memory".
     class CExTooLarge : public COutputSizeException {
     public:
         explicit CExTooLarge(const std::string& message) : COutputSizeException(message) {}
@@ -26,6 +28,9 @@ public:
     /// The most bytes one block holds: its length, a 16-bit number, also
     /// counts the flag byte and the checksum.
     static const std::uint32_t kMaxData = 65533;
+    /// The first address past the machine's 64 KiB: a block loaded at an
+    /// origin ends at most here.
+    static const std::uint32_t kMemoryTop = 65536;
 
     /// `name`: 1 to 10 characters, padded with spaces to 10 on the tape;
     /// `origin`: the load address, 0..65535.
@@ -48,7 +53,8 @@ public:
     /// Bytes written so far; only the first kMaxData are kept.
     std::uint64_t Size() const { return m_size; }
     /// Writes the blocks to `out`; throws CExTooLarge, writing nothing,
-    /// when more than kMaxData bytes were written.
+    /// when more than kMaxData bytes were written, or the origin and their
+    /// length pass kMemoryTop.
     void Write(std::ostream& out) const;
 
 protected:

@@ -165,8 +165,10 @@ char* CZxWriter::Room(std::size_t bytes)
     const std::size_t need = m_used + bytes;
     if (need > m_capacity) {
         // A piece is handed over once it reaches kGatherBytes, so this much
-        // holds it and the line that ends it, unless the lines are very long.
-        const std::size_t capacity = std::max(need, kGatherBytes + kLineBytes);
+        // holds it and the line that ends it, unless the lines are very long:
+        // then the room doubles, so that a long piece is copied a few times,
+        // not once for every line added.
+        const std::size_t capacity = std::max({need, kGatherBytes + kLineBytes, 2 * m_capacity});
         std::unique_ptr<char[]> bigger(new char[capacity]);
         std::copy(m_gathered.get(), m_gathered.get() + m_used, bigger.get());
         m_gathered = std::move(bigger);
@@ -451,30 +453,34 @@ void CZxWriter::WriteTable(const SZxTable& table)
     if (m_form != EZxForm::Text && m_form != EZxForm::C)
         return;
     m_used = 0;
-    auto joined = [](const std::vector<std::string>& names) {
-        std::string line;
-        for (const std::string& name : names)
-            line += (line.empty() ? "" : ",") + name;
-        return line;
+    // Each line goes out as it is made, a piece at a time.
+    auto line = [this](const char* start, const std::vector<std::string>& names, const char* end) {
+        Gather(start);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0)
+                Gather(",");
+            Gather(names[i]);
+        }
+        Gather(end);
+        if (m_used >= kGatherBytes)
+            Send();
     };
+    const bool withAttr = !table.attrName.empty();
     if (m_form == EZxForm::Text) {
         Gather(table.name + "_table:\n");
         for (const std::vector<std::string>& frame : table.frames)
-            Gather("dw " + joined(frame) + "\n");
-        if (!table.attrName.empty())
-            Gather("dw " + table.attrName + "\n");
+            line("dw ", frame, "\n");
+        if (withAttr)
+            line("dw ", {table.attrName}, "\n");
         // The colon after each name: Debian's z80asm needs it, pasmo takes it.
         for (const auto& constant : table.Constants())
             Gather(constant.first + ": equ " + std::to_string(constant.second) + "\n");
     } else {
         Gather("const unsigned char * const " + table.name + "_table[" + std::to_string(table.Entries()) + "] = {\n");
-        std::vector<std::string> lines;
-        for (const std::vector<std::string>& frame : table.frames)
-            lines.push_back(joined(frame));
-        if (!table.attrName.empty())
-            lines.push_back(table.attrName);
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            Gather("  " + lines[i] + (i + 1 < lines.size() ? ",\n" : "\n"));
+        for (std::size_t i = 0; i < table.frames.size(); ++i)
+            line("  ", table.frames[i], i + 1 < table.frames.size() || withAttr ? ",\n" : "\n");
+        if (withAttr)
+            line("  ", {table.attrName}, "\n");
         Gather("};\n");
     }
     Send();

@@ -473,7 +473,8 @@ TEST_F(ConversionRun, TapeIsOneCodeBlockOfTheRawOutput)
         {{"-mask=mb", "-frames=2,1", "-shift=2", "in.png"}, {"-otap=Walk Cycle"}, "Walk Cycle", 32768},
         {{"-order=cols", "in.png"}, {"-otap=~ !|"}, "~ !|      ", 32768},
         {{"-order=cells", "in.png"}, {"-otap=x", "-org=0"}, "x         ", 0},
-        {{"-mask=b", "in.png"}, {"-otap=x", "-org=65535"}, "x         ", 65535},
+        // One byte at the last address ends at the top of memory.
+        {{"-mask=b", "-size=8,1", "in.png"}, {"-otap=x", "-org=65535"}, "x         ", 65535},
         {{"-order=screen", "-attr=56", "screen.png"}, {"-otap=title"}, "title     ", 16384},
         {{"-order=screen", "screen.png"}, {"-org=24576", "-otap=title"}, "title     ", 24576},
         {{"-order=rcs", "screen.png"}, {"-otap=rcs"}, "rcs       ", 16384},
@@ -515,12 +516,12 @@ TEST_F(ConversionRun, TapeIsOneCodeBlockOfTheRawOutput)
     }
 }
 
-// 65,533 bytes are the most one block holds; one more fails the run, and
-// nothing is written: no new file, an old one unchanged, no appended blocks,
-// nothing on standard output.
+// 65,533 bytes are the most one block holds (loaded at 3, they end at the
+// top of memory); one more fails the run, and nothing is written: no new
+// file, an old one unchanged, no appended blocks, nothing on standard output.
 TEST_F(ConversionRun, OutputTooLargeForATapeBlockIsRefused)
 {
-    SRunResult r = Run({"-otap=big", "-size=8,65533", "in.png", "big.tap"});
+    SRunResult r = Run({"-otap=big", "-org=3", "-size=8,65533", "in.png", "big.tap"});
     ASSERT_EQ(0, r.status) << r.err;
     const std::vector<std::string> blocks = TapeBlocks(Out("big.tap"));
     ASSERT_EQ(2u, blocks.size());
@@ -543,6 +544,46 @@ TEST_F(ConversionRun, OutputTooLargeForATapeBlockIsRefused)
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("Error in output size: 150000 bytes do not fit one tape block\n", r.err);
     EXPECT_EQ("", r.out);
+}
+
+// A block loads from its origin up: one that would pass address 65535 wraps
+// round onto the system's memory, and is refused with nothing written.
+TEST_F(ConversionRun, TapeBlockPastTheTopOfMemoryIsRefused)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // empty: the block is written
+    } cases[] = {
+        {{"-org=65535", "-size=8,1"}, ""},
+        {{"-org=65535", "-size=8,2"}, "2 bytes at 65535 pass the top of memory"},
+        {{"-org=58624", "-size=8,6912"}, ""},
+        {{"-org=58625", "-size=8,6912"}, "6912 bytes at 58625 pass the top of memory"},
+        {{"-org=65000", "-size=8,1000"}, "1000 bytes at 65000 pass the top of memory"},
+        // The block's size decides, not the origin alone.
+        {{"-org=0", "-size=8,65533"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
+                 {"in.png", "old.tap"}, {"-oapp", "in.png", "old.tap"}, {"in.png", "new.tap"}, {"-ostd", "in.png"}}) {
+            SCOPED_TRACE(Trace(output));
+            WriteFileBytes(m_dir.File("old.tap"), "old tape");
+            std::vector<std::string> args = {"-otap=t"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            args.insert(args.end(), output.begin(), output.end());
+            SRunResult r = Run(args);
+            if (c.err.empty()) {
+                EXPECT_EQ(0, r.status) << r.err;
+                continue;
+            }
+            EXPECT_EQ(2, r.status);
+            EXPECT_EQ("Error in output size: " + c.err + "\n", r.err);
+            EXPECT_EQ("", r.out);
+            EXPECT_EQ("old tape", Out("old.tap"));
+            EXPECT_FALSE(FileExists(m_dir.File("new.tap")));
+        }
+        std::remove(m_dir.File("new.tap").c_str());
+    }
 }
 
 // A tape is a list of blocks: -oapp adds the next two.
@@ -607,11 +648,59 @@ TEST_F(ConversionRun, CompressedCopiesHaveNoCommonSize)
     ASSERT_NE(std::string::npos, defines) << header;
     EXPECT_EQ("#define z_FRAMES 1\n#define z_COPIES 1\n#define z_WIDTH 2\n#define z_HEIGHT 2\n#endif\n",
               header.substr(defines));
-    // The stream's array is declared with its own size.
+    // The stream's array is declared with its own size; the C file includes
+    // the header first.
     const std::string c = TextOut("out.c");
-    const std::string declaration = c.substr(0, c.find(" = {"));
+    const std::string include = "#include \"z.h\"\n";
+    ASSERT_EQ(0u, c.find(include)) << c;
+    const std::string declaration = c.substr(include.size(), c.find(" = {") - include.size());
     EXPECT_EQ(0u, declaration.find("const unsigned char z[")) << c;
     EXPECT_NE(std::string::npos, header.find("\nextern " + declaration + ";\n")) << header;
+}
+
+// An offset past what a word holds fails the run with nothing written: three
+// copies of 32,766 bytes put the third at 6 + 2 * 32766 = 65538; of 32,764
+// at 65534, which fits. A tape fails the same way, before its own limit.
+TEST_F(ConversionRun, RawTableOffsetsPast65535AreRefused)
+{
+    const std::string line =
+        "Error in output size: copy 2 starts at offset 65538, more than a 2-byte table entry holds (65535)\n";
+    WriteFileBytes(m_dir.File("out.bin"), "old output");
+    SRunResult r = Run({"-table", "-frames=3,1", "-size=8,32766", "in.png", "out.bin"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_EQ("old output", Out("out.bin"));
+    r = Run({"-table", "-frames=3,1", "-size=8,32766", "-ostd", "in.png"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_EQ("", r.out);
+    r = Run({"-table", "-frames=3,1", "-size=8,32766", "-otap=t", "in.png", "new.tap"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(line, r.err);
+    EXPECT_FALSE(FileExists(m_dir.File("new.tap")));
+
+    r = Run({"-table", "-frames=3,1", "-size=8,32764", "in.png", "out.bin"});
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string out = Out("out.bin");
+    ASSERT_EQ(6u + 3 * 32764, out.size());
+    EXPECT_EQ(Bytes({6, 0, 0x02, 0x80, 0xFE, 0xFF}), out.substr(0, 6));
+}
+
+// The attribute block of -aplace=end has its word after the copies' words,
+// as it has its line in the text table; the bytes after the words are those
+// of the run without -table.
+TEST_F(ConversionRun, RawTableGivesTheAttributeBlockItsOffset)
+{
+    const std::vector<std::string> args = {"-colour", "-clash=ignore", "-aplace=end", "-frames=2,1", "-size=8,8"};
+    std::vector<std::string> plain = args;
+    plain.insert(plain.end(), {"in.png", "plain.bin"});
+    std::vector<std::string> table = args;
+    table.insert(table.end(), {"-table", "in.png", "table.bin"});
+    ASSERT_EQ(0, Run(plain).status);
+    SRunResult r = Run(table);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(Bytes({6, 0, 14, 0, 22, 0}) + Out("plain.bin"), Out("table.bin"));
+    EXPECT_EQ(18u, Out("plain.bin").size()) << "two copies of 8 bytes, a block of 2";
 }
 
 // A copy's attribute lines are bytes of the copy: in its size, and in the
@@ -628,7 +717,7 @@ TEST_F(ConversionRun, ColourCopiesCountTheirAttributes)
 
     r = Run({"-colour", "-oc", "-label=c", "-oh=c.h", "-size=8,8", "in.png", "out.c"});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(0u, TextOut("out.c").find("const unsigned char c[9] = {\n"));
+    EXPECT_EQ(0u, TextOut("out.c").find("#include \"c.h\"\nconst unsigned char c[9] = {\n"));
     EXPECT_NE(std::string::npos, TextOut("c.h").find("\nextern const unsigned char c[9];\n#define c_FRAMES 1\n"));
 }
 
@@ -663,7 +752,7 @@ TEST_F(ConversionRun, OutputAndHeaderChangeTogetherOrNotAtAll)
 
     r = Run({"-oc", "-oh=out.h", "in.png", "out.c"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("const unsigned char in[4] = {\n  240,64,\n  129,0\n};\n", TextOut("out.c"));
+    EXPECT_EQ("#include \"out.h\"\nconst unsigned char in[4] = {\n  240,64,\n  129,0\n};\n", TextOut("out.c"));
     EXPECT_EQ(0u, TextOut("out.h").find("#ifndef OUT_H\n#define OUT_H\nextern const unsigned char in[4];\n"));
 }
 
@@ -805,6 +894,12 @@ TEST_F(ConversionRun, LabelsAndArrayNamesCarryFrameAndCopyNumbers)
          "const unsigned char in_0_0[2] = {\n  240,0\n};\nconst unsigned char in_0_1[2] = {\n  15,0\n};\n"
          "const unsigned char in_1_0[2] = {\n  64,0\n};\nconst unsigned char in_1_1[2] = {\n  4,0\n};\n"
          "const unsigned char * const in_table[4] = {\n  in_0_0,in_0_1,\n  in_1_0,in_1_1\n};\n"},
+        // Raw: before the copies a word per copy, its offset from the first
+        // word; with -unique the written copies only.
+        {{"-table", "-frames=2,1", "-shift=2", "-size=8,1"},
+         Bytes({8, 0, 10, 0, 12, 0, 14, 0, 240, 0, 15, 0, 64, 0, 4, 0})},
+        {{"-table", "-unique", "-frames=10,2", "-size=1,1"}, Bytes({4, 0, 5, 0, 128, 0})},
+        {{"-table", "-mask=bm"}, Bytes({2, 0, 240, 15, 64, 63, 129, 0, 0, 255})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Trace(c.args));
@@ -1344,6 +1439,34 @@ TEST_F(TileSets, MoreTilesThanTwoBytesNumberFailTheMap)
     r = Run({"-frames=257,256", "-unique", "huge.png", "out.bin"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(65792u * 3, Out("out.bin").size());
+}
+
+// Without -unique every frame is a tile: a map that cannot number them all
+// is known to fail before the first frame is written.
+TEST_F(TileSets, MoreFramesThanTwoBytesNumberFailTheMapBeforeAnyOutput)
+{
+    WriteFileBytes(m_dir.File("out.bin"), "old output");
+    WriteFileBytes(m_dir.File("m.bin"), "old map");
+    const std::string err = "Error: the map cannot number 65792 tiles in two bytes\n";
+    SRunResult r = Run({"-ostd", "-frames=257,256", "-size=1,1", "-map=m.bin", "grid.png"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(err, r.err);
+    EXPECT_EQ(0u, r.out.size()) << "frames went out before the map failed";
+    EXPECT_EQ("old map", Out("m.bin"));
+    r = Run({"-otxt", "-frames=257,256", "-size=1,1", "-map=m.bin", "grid.png", "out.bin"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(err, r.err);
+    EXPECT_EQ("old output", Out("out.bin"));
+    EXPECT_EQ("old map", Out("m.bin"));
+    // As many frames as two bytes number are mapped.
+    r = Run({"-ostd", "-frames=256,256", "-size=1,1", "-map=m.bin", "grid.png"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(65536u, r.out.size());
+    EXPECT_EQ(2u * 65536, Out("m.bin").size());
+    // With -unique the frames are fewer tiles: one byte numbers each frame.
+    r = Run({"-ostd", "-unique", "-frames=257,256", "-size=1,1", "-map=m.bin", "grid.png"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(65792u, Out("m.bin").size());
 }
 
 // Runs bitloom through the shell and returns its exit status and the peak

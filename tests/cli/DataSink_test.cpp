@@ -60,6 +60,25 @@ TEST_F(DataSink, Zx0CopiesAreOneStreamEach)
     EXPECT_EQ(b, CZx0Decoder(EZx0Format::Current).Decode({bytes.begin() + first.size(), bytes.end()}));
 }
 
+// Raw output with -table: a word per written copy (the repeat has none), the
+// copy's offset from the table's first byte: 4, then 4 + 2.
+TEST_F(DataSink, RawTableGivesEveryWrittenCopysOffsetFirst)
+{
+    EXPECT_EQ(std::string("\x04\x00\x06\x00\xF0\x81\x0F\x00", 8), Written({"-frames=3,1", "-table"}));
+    // ZX0 streams, each where its word says.
+    const std::string out = Written({"-frames=3,1", "-zx0", "-table"});
+    ASSERT_GT(out.size(), 4u);
+    const std::vector<std::uint8_t> bytes(out.begin(), out.end());
+    const std::size_t first = bytes[0] | static_cast<std::size_t>(bytes[1]) << 8;
+    const std::size_t second = bytes[2] | static_cast<std::size_t>(bytes[3]) << 8;
+    ASSERT_EQ(4u, first);
+    ASSERT_LT(second, out.size());
+    EXPECT_EQ(std::vector<std::uint8_t>({0xF0, 0x81}),
+              CZx0Decoder(EZx0Format::Current).Decode({bytes.begin() + first, bytes.begin() + second}));
+    EXPECT_EQ(std::vector<std::uint8_t>({0x0F, 0x00}),
+              CZx0Decoder(EZx0Format::Current).Decode({bytes.begin() + second, bytes.end()}));
+}
+
 TEST_F(DataSink, AppendKeepsWhatTheFileHeld)
 {
     WriteFileBytes(m_dir.File("out"), "old");

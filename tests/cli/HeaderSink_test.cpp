@@ -20,7 +20,8 @@ TEST(HeaderSink, DeclaresWhatTheMainDataWrote)
                                                              "-frames=3,1", dir.File("walk.c")}),
                         24, 2);
     CDataSink data(plan);
-    CHeaderSink header(data, plan);
+    const CTileSet tiles(false, 0);
+    CHeaderSink header(data, plan, tiles);
     COutputSet outputs;
     data.Open(outputs);
     header.Open(outputs);
@@ -48,6 +49,8 @@ TEST(HeaderSink, DeclaresWhatTheMainDataWrote)
         "#define walk_HEIGHT 2\n"
         "#endif\n",
         FromPlatformText(ReadFileBytes(dir.File("walk.h"))));
+    EXPECT_EQ(0u, FromPlatformText(ReadFileBytes(dir.File("walk.c")))
+                      .find("#include \"walk.h\"\nconst unsigned char walk_0[2] = {"));
 }
 
 }  // namespace

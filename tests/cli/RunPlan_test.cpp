@@ -72,6 +72,8 @@ TEST(RunPlan, UnusedPartOfThePictureIsWarnedOfOnlyForASplitGrid)
               Plan({"-frames=2,3"}, 21, 7).UnusedPictureWarning());
     EXPECT_EQ("Warning: frames of 0 by 7 leave 3 columns and 0 rows of the picture unused",
               Plan({"-frames=4,1"}, 3, 7).UnusedPictureWarning());
+    EXPECT_EQ("Warning: frames of 21 by 3 leave 0 columns and 1 rows of the picture unused",
+              Plan({"-frames=1,2"}, 21, 7).UnusedPictureWarning());
     EXPECT_EQ("", Plan({"-frames=2,3"}, 20, 6).UnusedPictureWarning());
     EXPECT_EQ("", Plan({"-frames=2,3", "-size=4,5"}, 21, 7).UnusedPictureWarning());
     EXPECT_EQ("", Plan({}, 21, 7).UnusedPictureWarning());
@@ -167,6 +169,13 @@ TEST(RunPlan, MemoryNeedCountsEveryPartHeldAtOnce)
         // The attribute grids of frame and copy: one cell row of 2 cells.
         {{"-colour"}, 10, 0, 80 + 8 + 4},
         {{"-attr=7"}, 10, 0, 80 + 8 + 4},
+        // Cells of 1 row: 2 cell rows of 2 cells; in character cells of 2
+        // rows the copy is 8 rows high: 4 cell rows.
+        {{"-colour", "-cellh=1"}, 10, 0, 80 + 8 + 8},
+        {{"-colour", "-cellh=2", "-order=cells"}, 10, 0, 80 + 8 + 16},
+        // The attribute block apart from the copies holds every copy's grid.
+        {{"-colour", "-cellh=1", "-aplace=end"}, 10, 0, 80 + 8 + 8 + 4},
+        {{"-frames=2,1", "-attr=7", "-oattr=a.att"}, 20, 0, 80 + 8 + 4 + 2 * 2},
         // Two copies' planes and entries, and five RGBA rows of 32 pixels.
         {{"-frames=2,1", "-preview=p.png"}, 20, 0, 80 + 8 + 16 + 2 * entry + 5 * 129},
         // ... and the preview's attribute grid of each copy.

@@ -36,6 +36,26 @@ TEST(TapeSink, HoldsTheRawDataAsOneCodeBlock)
     EXPECT_EQ(header + block, ReadFileBytes(dir.File("t")));
 }
 
+// With -table the offsets are the first bytes of the data block: 4 and 6
+// from the table's start, which loads at the origin.
+TEST(TapeSink, TableIsInsideTheDataBlock)
+{
+    CTempDir dir;
+    const CRunPlan plan(ParsedOptions(dir.File("in.png"), {"-otap=T", "-table", "-frames=2,1", dir.File("t")}), 16, 2);
+    CDataSink data(plan);
+    CTapeSink tape(data, plan);
+    COutputSet outputs;
+    tape.Open(outputs);
+    tape.Take(HandCopy({0xF0, 0x81}), SCopyPlace{{0, false}, 0, 0});
+    tape.Take(HandCopy({0x0F}), SCopyPlace{{1, false}, 1, 0});
+    tape.Finish();
+    outputs.Commit();
+    const std::string t = ReadFileBytes(dir.File("t"));
+    ASSERT_EQ(21u + 2 + 1 + 7 + 1, t.size());
+    EXPECT_EQ(std::string("\x07\x00", 2), t.substr(14, 2)) << "the CODE block holds the table too";
+    EXPECT_EQ(std::string("\x09\x00\xFF\x04\x00\x06\x00\xF0\x81\x0F", 10), t.substr(21, 10));
+}
+
 TEST(TapeSink, OutputPastOneBlockIsRefusedWritingNothing)
 {
     CTempDir dir;

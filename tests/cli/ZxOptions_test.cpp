@@ -295,6 +295,24 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
              EXPECT_EQ(2, o.LastIndex("-attr="));
          }},
         {{"-attr=00255"}, [](const CZxOptions& o) { EXPECT_EQ(255, o.m_attr); }},
+        {{"-cellh=4"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(4, o.m_cellHeight);
+             EXPECT_EQ(1, o.LastIndex("-cellh="));
+         }},
+        {{"-CELLH=01", "/cellh=2"}, [](const CZxOptions& o) { EXPECT_EQ(2, o.m_cellHeight); }},
+        {{"-aorder=COLS"}, [](const CZxOptions& o) { EXPECT_EQ(EZxAttrOrder::Cols, o.m_attrOrder); }},
+        {{"-aorder=screen", "-aorder=cells"},
+         [](const CZxOptions& o) { EXPECT_EQ(EZxAttrOrder::Cells, o.m_attrOrder); }},
+        {{"-aorder=Rows"}, [](const CZxOptions& o) { EXPECT_EQ(EZxAttrOrder::Rows, o.m_attrOrder); }},
+        {{"-aorder=screen"}, [](const CZxOptions& o) { EXPECT_EQ(EZxAttrOrder::Screen, o.m_attrOrder); }},
+        {{"-aplace=END"}, [](const CZxOptions& o) { EXPECT_EQ(EZxAttrPlace::End, o.m_attrPlace); }},
+        {{"-aplace=end", "-aplace=copy"}, [](const CZxOptions& o) { EXPECT_EQ(EZxAttrPlace::Copy, o.m_attrPlace); }},
+        {{"-OATTR=Title.ATT"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ("Title.ATT", o.m_attrFile) << "kept as typed";
+             EXPECT_EQ(1, o.LastIndex("-oattr="));
+         }},
         {{"-LABEL=Walk_Left2"},
          [](const CZxOptions& o) {
              EXPECT_EQ("Walk_Left2", o.m_label);
@@ -439,6 +457,10 @@ TEST(ZxOptions, SheetSwitchDefaults)
     EXPECT_EQ(0, o.m_shift);
     EXPECT_EQ(EZxOrder::Rows, o.m_order);
     EXPECT_EQ(-1, o.m_attr);
+    EXPECT_EQ(8, o.m_cellHeight);
+    EXPECT_EQ(EZxAttrOrder::Follow, o.m_attrOrder);
+    EXPECT_EQ(EZxAttrPlace::Copy, o.m_attrPlace);
+    EXPECT_TRUE(o.m_attrFile.empty());
     EXPECT_EQ(128, o.m_brightThreshold);
     EXPECT_EQ(128, o.m_alphaThreshold);
     EXPECT_TRUE(o.m_label.empty() && o.m_previewFile.empty());
@@ -486,6 +508,21 @@ TEST(ZxOptions, BadSheetValuesAreRejected)
         "-attr=",
         "-attr=1e2",
         "-attr",
+        "-cellh=3",
+        "-cellh=0",
+        "-cellh=16",
+        "-cellh=5",
+        "-cellh=",
+        "-cellh",
+        "-aorder=diagonal",
+        "-aorder=",
+        "-aorder=rcs",
+        "-aorder",
+        "-aplace=start",
+        "-aplace=",
+        "-aplace",
+        "-oattr=",
+        "-oattr",
         "-label=",
         "-label=1abc",
         "-label=a-b",
@@ -630,18 +667,46 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         {{"-oc", "in.png", "-map=m.bin", "-oh=m.bin"}, 4},
         {{"-oc", "in.png", "-oh=p.h", "-preview=p.h"}, 4},
         {{"-oc", "in.png", "-oh=in.h"}, 0},
-        // -table needs text with a label, or C; -oh= needs -oc; -org= -otap=.
-        {{"-table", "in.png"}, 1},
+        // -table in text needs a label (raw, tape and C need none); -oh=
+        // needs -oc; -org= and -loader need -otap=.
+        {{"-table", "in.png"}, 0},
         {{"-table", "-otxt", "in.png"}, 1},
         {{"-table", "-otxt", "-label=a", "in.png"}, 0},
         {{"-table", "-oc", "in.png"}, 0},
-        {{"-table", "-oc", "-otap=T", "in.png"}, 1},
+        {{"-table", "-oc", "-otap=T", "in.png"}, 0},
+        {{"-table", "-otap=T", "-otxt", "in.png"}, 1},
+        {{"-loader", "in.png"}, 1},
+        {{"-loader", "-otap=T", "in.png"}, 0},
+        {{"-otap=T", "-loader", "-oc", "in.png"}, 2},
         {{"-oh=a.h", "in.png"}, 1},
         {{"-oh=a.h", "-oc", "-otxt", "in.png"}, 1},
         {{"-org=100", "in.png"}, 1},
         {{"-org=100", "-otap=x", "in.png"}, 0},
         {{"-otap=x", "-label=a", "in.png"}, 2},
         {{"-otap=x", "-label=a", "-otxt", "in.png"}, 0},
+        // The attribute switches need attributes, and the attribute file is
+        // a file of its own.
+        {{"-cellh=2", "-colour", "in.png"}, 0},
+        {{"-attr=7", "-aorder=cols", "-aplace=end", "-cellh=1", "in.png"}, 0},
+        {{"-cellh=2", "in.png"}, 1},
+        {{"in.png", "-oattr=a.att", "-colour"}, 0},
+        {{"in.png", "-oattr=in.png", "-colour"}, 2},
+        {{"-oattr=in.png.out", "-colour", "in.png"}, 3},
+        {{"in.png", "o.bin", "-colour", "-oattr=o.bin"}, 4},
+        {{"in.png", "-colour", "-preview=p.png", "-oattr=p.png"}, 4},
+        {{"in.png", "-colour", "-oattr=m.map", "-map=m.map"}, 4},
+        {{"-oc", "in.png", "-colour", "-oattr=a.h", "-oh=a.h"}, 5},
+        {{"-oattr=a.att", "-otap=T", "-colour", "in.png"}, 2},
+        {{"-oattr=a.att", "-otap=T", "-otxt", "-colour", "in.png"}, 0},
+        {{"-colour", "-zx0=back", "-oattr=a.att", "in.png"}, 3},
+        {{"-colour", "-zx0", "-aplace=end", "in.png"}, 0},
+        {{"-colour", "-aplace=copy", "-oattr=a.att", "in.png"}, 3},
+        {{"-colour", "-order=screen", "-aorder=rows", "in.png"}, 3},
+        {{"-colour", "-aorder=rows", "-order=rcs", "in.png"}, 3},
+        {{"-colour", "-aorder=screen", "-cellh=1", "-order=screen", "in.png"}, 0},
+        {{"-colour", "-aorder=screen", "-cellh=2", "-order=screen", "in.png"}, 2},
+        {{"-colour", "-aorder=screen", "-cellh=1", "-order=rcs", "in.png"}, 2},
+        {{"-colour", "-aorder=screen", "-cellh=1", "in.png"}, 2},
         // The checks are tried in a fixed order; the first that applies wins.
         {{"-label=x", "-order=screen", "-frames=2,2", "in.png"}, 3},
         {{"-label=x", "-order=screen", "-shift=2", "in.png"}, 3},
@@ -657,6 +722,49 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         CZxOptions o;
         ASSERT_EQ(0, ParseInto(o, c.args));
         EXPECT_EQ(c.index, o.CheckCombinations());
+    }
+}
+
+// The attribute switches' combinations and their reasons.
+TEST(ZxOptions, AttributeSwitchCombinationsGiveTheirReasons)
+{
+    const struct {
+        std::vector<std::string> args;
+        int index;
+        const char* reason;
+    } cases[] = {
+        {{"-cellh=2", "in.png"}, 1, "-cellh= needs -colour or -attr="},
+        {{"in.png", "-aorder=cols"}, 2, "-aorder= needs -colour or -attr="},
+        {{"-aplace=end", "-colour", "-colour", "in.png", "-aplace=copy"}, 0, ""},
+        {{"-aplace=end", "in.png"}, 1, "-aplace= needs -colour or -attr="},
+        {{"-oattr=a.att", "in.png"}, 1, "-oattr= needs -colour or -attr="},
+        {{"-order=screen", "-colour", "-aorder=cols", "in.png"},
+         3,
+         "-order=screen writes its attributes row by row: no -aorder="},
+        {{"-aorder=cells", "-attr=1", "-order=rcs", "in.png"},
+         3,
+         "-order=rcs writes its attributes row by row: no -aorder="},
+        {{"-aorder=screen", "-colour", "-cellh=1", "in.png"}, 1, "-aorder=screen needs -order=screen and -cellh=1"},
+        {{"-order=screen", "-aorder=screen", "-colour", "in.png"},
+         2,
+         "-aorder=screen needs -order=screen and -cellh=1"},
+        {{"-colour", "-oattr=a.att", "-aplace=end", "in.png"},
+         3,
+         "the attributes go to one place: -oattr= or -aplace="},
+        {{"-colour", "-otap=T", "-oattr=a.att", "in.png"}, 3, "a tape holds one block: -oattr= takes no -otap="},
+        {{"-colour", "-oattr=a.att", "-zx0", "in.png"}, 3, "-oattr= writes its attributes unpacked: it takes no -zx0"},
+        {{"-colour", "-oattr=in.png", "in.png"}, 3, "the attribute file needs a file of its own"},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args)
+            trace += "[" + a + "]";
+        SCOPED_TRACE(trace);
+        CZxOptions o;
+        ASSERT_EQ(0, ParseInto(o, c.args));
+        std::string reason;
+        EXPECT_EQ(c.index, o.CheckCombinations(reason));
+        EXPECT_EQ(c.reason, reason);
     }
 }
 
@@ -701,11 +809,12 @@ TEST(ZxOptions, ExtendedHelpListsEverySheetSwitch)
     CZxOptions o;
     const std::string block = o.ExtendedHelp();
     for (const char* flag :
-         {"-frames=c,r",    "-shift=n",    "-order=<order>", "-attr=n",       "-label=NAME", "-oc",
-          "-bright=n",      "-alpha=n",    "-preview=FILE",  "-clear",        "-mirror",     "--help",
-          "--version",      "-colour",     "-paper=n",       "-clash=<mode>", "-unique",     "-map=FILE",
-          "-zx0[=v1|back]", "-table",      "-oh=FILE",       "-otap=NAME",    "-org=n",      "-fit=<mode>",
-          "-dither=<name>", "-serpentine", "-diffuse=n"}) {
+         {"-frames=c,r",     "-shift=n",        "-order=<order>", "-attr=n",       "-label=NAME", "-oc",
+          "-bright=n",       "-alpha=n",        "-preview=FILE",  "-clear",        "-mirror",     "--help",
+          "--version",       "-colour",         "-paper=n",       "-clash=<mode>", "-unique",     "-map=FILE",
+          "-zx0[=v1|back]",  "-table",          "-oh=FILE",       "-otap=NAME",    "-org=n",      "-cellh=n",
+          "-aorder=<order>", "-aplace=<place>", "-oattr=FILE",    "-loader",       "-fit=<mode>", "-dither=<name>",
+          "-serpentine",     "-diffuse=n"}) {
         SCOPED_TRACE(flag);
         // A flag line: two spaces, the flag padded to 16, the meaning.
         const std::string start = "\n  " + std::string(flag) + std::string(16 - std::string(flag).size(), ' ');
@@ -728,11 +837,11 @@ TEST(ZxOptions, ExtendedHelpShowsEverySheetSwitchInAnExample)
     const std::string::size_type at = block.find("\n\nExamples:\n");
     ASSERT_NE(std::string::npos, at) << block;
     const std::string examples = block.substr(at) + "\n";
-    for (const char* flag : {" -frames=",     " -shift=",  " -order=",   " -attr=",   " -label=",  " -oc ",
-                             " -bright=",     " -alpha=",  " -preview=", " -clear ",  " -mirror ", " -\n",
-                             " -colour ",     " -paper=",  " -clash=",   " -unique ", " -map=",    " -zx0 ",
-                             " -table ",      " -oh=",     " -otap=",    " -org=",    " -fit=",    " -dither=",
-                             " -serpentine ", " -diffuse="}) {
+    for (const char* flag :
+         {" -frames=",  " -shift=", " -order=",  " -attr=", " -label=",  " -oc ",         " -bright=", " -alpha=",
+          " -preview=", " -clear ", " -mirror ", " -\n",    " -colour ", " -paper=",      " -clash=",  " -unique ",
+          " -map=",     " -zx0 ",   " -table ",  " -oh=",   " -otap=",   " -org=",        " -cellh=",  " -aorder=",
+          " -aplace=",  " -oattr=", " -loader ", " -fit=",  " -dither=", " -serpentine ", " -diffuse="}) {
         SCOPED_TRACE(flag);
         EXPECT_NE(std::string::npos, examples.find(flag)) << examples;
     }

@@ -55,7 +55,11 @@ TEST(MemoryGuardLimit, TestHookSetsTheMemoryAvailable)
     const std::uint64_t machine = CMemoryGuard::LimitBytes();
     // An address-space limit below it wins, as it does over the machine's.
     EXPECT_EQ(std::min<std::uint64_t>(123456789 + CMemoryGuard::HeldBytes(), machine), hooked);
-    EXPECT_EQ(machine, notANumber);
+    // The machine's figure moves while other programs run: the two
+    // readings need only be near each other, and far from the hook's 12.
+    const std::uint64_t apart = machine > notANumber ? machine - notANumber : notANumber - machine;
+    EXPECT_LT(apart, machine / 8 + (std::uint64_t{64} << 20));
+    EXPECT_GT(notANumber, std::uint64_t{1} << 20);
 }
 #endif
 

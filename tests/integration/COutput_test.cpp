@@ -3,6 +3,7 @@
 // raw output of the same conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -93,13 +94,15 @@ TEST_F(COutput, ArraysHoldTheRawBytes)
 }
 
 // A program of two C files that both include the -oh= header, linked with
-// the compiled -oc file: the header's declarations match the definitions
-// (the C file compiles with the header included first), the table reaches
-// every copy, and the constants are the sizes.
+// the compiled -oc file, as C and as C++: the header's declarations match
+// the definitions (the C file starts by including the header, which as C++
+// keeps its arrays external), the table reaches every copy, and the
+// constants are the sizes.
 TEST_F(COutput, HeaderServesTwoSourceFiles)
 {
     BITLOOM_POSIX_ONLY("gcc run through a POSIX shell");
     REQUIRE_COMMAND("gcc");
+    REQUIRE_COMMAND("g++");
     const struct {
         std::vector<std::string> switches;
         std::string name;  // NAME of the constants and the table
@@ -152,14 +155,134 @@ TEST_F(COutput, HeaderServesTwoSourceFiles)
                            "_COPIES ? 0 : 2;\n}\n");
 
         const std::string cd = "cd " + ShellQuote(m_dir.Path()) + " && ";
-        const std::string flags = "-Wall -Wextra -Werror -pedantic ";
-        ASSERT_EQ(0, std::system((cd + "gcc -c " + flags + "-include gfx.h gfx.c -o gfx.o >cc.log 2>&1").c_str()))
-            << ReadFileBytes(m_dir.File("cc.log")) << ReadFileBytes(m_dir.File("gfx.h"));
-        ASSERT_EQ(0, std::system((cd + "gcc " + flags + "a.c b.c gfx.o -o prog >cc.log 2>&1").c_str()))
-            << ReadFileBytes(m_dir.File("cc.log")) << ReadFileBytes(m_dir.File("gfx.h"));
-        ASSERT_EQ(0, std::system((cd + "./prog >constants.txt").c_str()));
-        EXPECT_EQ(c.constants, ReadFileBytes(m_dir.File("constants.txt")));
-        EXPECT_EQ(ReadFileBytes(m_dir.File("out.bin")), ReadFileBytes(m_dir.File("c.bin")));
+        const std::string flags = " -Wall -Wextra -Werror -pedantic";
+        for (const std::string compiler : {"gcc", "g++"}) {
+            SCOPED_TRACE(compiler);
+            const std::string compile = compiler + (compiler == "g++" ? " -x c++" : "") + flags + " -c ";
+            for (const char* unit : {"gfx", "a", "b"}) {
+                const std::string command = cd + compile + unit + ".c -o " + unit + ".o >cc.log 2>&1";
+                ASSERT_EQ(0, std::system(command.c_str()))
+                    << ReadFileBytes(m_dir.File("cc.log")) << ReadFileBytes(m_dir.File("gfx.h"));
+            }
+            ASSERT_EQ(0, std::system((cd + compiler + " a.o b.o gfx.o -o prog >cc.log 2>&1").c_str()))
+                << ReadFileBytes(m_dir.File("cc.log")) << ReadFileBytes(m_dir.File("gfx.h"));
+            ASSERT_EQ(0, std::system((cd + "./prog >constants.txt").c_str()));
+            EXPECT_EQ(c.constants, ReadFileBytes(m_dir.File("constants.txt")));
+            EXPECT_EQ(ReadFileBytes(m_dir.File("out.bin")), ReadFileBytes(m_dir.File("c.bin")));
+        }
+    }
+}
+
+// A tile set's three C files from one run, in a folder of their own: the
+// data and the map each start by including the header by its name alone,
+// and the header declares the map and its size. A program reaches the tiles
+// through the table and prints the map, built with gcc and as C++ with g++;
+// sdcc compiles and links the same files for the Z80. Past 256 tiles the map
+// is of unsigned short.
+TEST_F(COutput, TileSetFilesLinkWithTheirHeader)
+{
+    BITLOOM_POSIX_ONLY("compilers run through a POSIX shell");
+    REQUIRE_COMMAND("gcc");
+    REQUIRE_COMMAND("g++");
+    REQUIRE_COMMAND("sdcc");
+    ASSERT_EQ(0, std::system(("mkdir " + ShellQuote(m_dir.File("out"))).c_str()));
+    // Frames of 16 by 1 whose two bytes are k & 255 and k >> 8 (k of 260
+    // distinct frames), or (of 6) picked so that tiles 0, 1, 0, 2, 1, 0 come.
+    auto sheet = [](const std::vector<int>& frames, int columns) {
+        const int rows = static_cast<int>(frames.size()) / columns;
+        std::vector<std::uint8_t> rgba;
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i)
+                for (int bit = 15; bit >= 0; --bit) {
+                    const int k = frames[static_cast<std::size_t>(j * columns + i)];
+                    const std::uint8_t v = ((k >> (bit < 8 ? bit + 8 : bit - 8)) & 1) ? 255 : 0;
+                    rgba.insert(rgba.end(), {v, v, v, 255});
+                }
+        return EncodePng(MakeRgba(16 * columns, rows, rgba));
+    };
+    std::vector<int> many;
+    for (int k = 0; k < 260; ++k)
+        many.push_back(k);
+    const struct {
+        std::vector<int> frames;
+        int columns, rows;
+        std::string map;
+    } cases[] = {
+        {{5, 9, 5, 300, 9, 5}, 3, 2, "0 1 0 2 1 0"},
+        {many, 130, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames.size()) + " frames");
+        WriteFileBytes(m_dir.File("lvl.png"), sheet(c.frames, c.columns));
+        const std::string frames = "-frames=" + std::to_string(c.columns) + "," + std::to_string(c.rows);
+        SRunResult r = RunBitloom(
+            {"-ss", "-oc", "-unique", "-table", frames, "-oh=out/gfx.h", "-map=out/map.c", "lvl.png", "out/gfx.c"},
+            m_dir.Path());
+        ASSERT_EQ(0, r.status) << r.err;
+        const std::string header = ReadFileBytes(m_dir.File("out/gfx.h"));
+        const bool words = c.frames.size() > 256;
+        EXPECT_NE(std::string::npos,
+                  header.find(std::string(words ? "extern const unsigned short" : "extern const unsigned char") +
+                              " lvl_map[" + std::to_string(c.frames.size()) + "];"))
+            << header;
+        EXPECT_EQ(0u, ReadFileBytes(m_dir.File("out/map.c")).find("#include \"gfx.h\""));
+        EXPECT_EQ(0u, ReadFileBytes(m_dir.File("out/gfx.c")).find("#include \"gfx.h\""));
+
+        WriteFileBytes(m_dir.File("out/main.c"),
+                       "#include <stdio.h>\n#include \"gfx.h\"\n"
+                       "int main(void)\n{\n"
+                       "    unsigned i;\n"
+                       "    for (i = 0; i < lvl_FRAMES; ++i)\n"
+                       "        printf(\"%02x%02x \", lvl_table[i][0], lvl_table[i][lvl_SIZE - 1]);\n"
+                       "    for (i = 0; i < lvl_MAP_WIDTH * lvl_MAP_HEIGHT; ++i)\n"
+                       "        printf(\" %u\", (unsigned)lvl_map[i]);\n"
+                       "    printf(\" %d %d\", lvl_MAP_WIDTH, lvl_MAP_HEIGHT);\n"
+                       "    return sizeof lvl_map / sizeof lvl_map[0] == lvl_MAP_WIDTH * lvl_MAP_HEIGHT ? 0 : 2;\n}\n");
+        WriteFileBytes(m_dir.File("out/zmain.c"),
+                       "#include \"gfx.h\"\n"
+                       "unsigned char sink;\n"
+                       "int main(void)\n{\n"
+                       "    unsigned i;\n"
+                       "    for (i = 0; i < lvl_FRAMES; ++i)\n"
+                       "        sink ^= lvl_table[i][lvl_SIZE - 1];\n"
+                       "    for (i = 0; i < lvl_MAP_WIDTH * lvl_MAP_HEIGHT; ++i)\n"
+                       "        sink ^= (unsigned char)lvl_map[i];\n"
+                       "    return sink;\n}\n");
+        std::string expected;
+        std::vector<int> seen;
+        std::string map;
+        for (const int k : c.frames) {
+            const auto at = std::find(seen.begin(), seen.end(), k);
+            if (at == seen.end()) {
+                static const char kHex[] = "0123456789abcdef";
+                expected +=
+                    std::string{kHex[(k >> 4) & 15], kHex[k & 15], kHex[(k >> 12) & 15], kHex[(k >> 8) & 15]} + " ";
+                seen.push_back(k);
+            }
+            map += " " + std::to_string(std::find(seen.begin(), seen.end(), k) - seen.begin());
+        }
+        if (!c.map.empty()) {
+            EXPECT_EQ(" " + c.map, map) << "the sheet's tiles";
+        }
+        expected += map + " " + std::to_string(c.columns) + " " + std::to_string(c.rows);
+
+        const std::string cd = "cd " + ShellQuote(m_dir.File("out")) + " && ";
+        auto run = [&](const std::string& command) {
+            ASSERT_EQ(0, std::system((cd + command + " >cc.log 2>&1").c_str()))
+                << command << "\n"
+                << ReadFileBytes(m_dir.File("out/cc.log")) << header;
+        };
+        for (const std::string compiler : {"gcc -std=c99", "g++ -x c++"}) {
+            SCOPED_TRACE(compiler);
+            for (const char* unit : {"gfx", "map", "main"})
+                run(compiler + " -Wall -Wextra -Werror -pedantic -c " + unit + ".c -o " + unit + ".o");
+            run(compiler.substr(0, 3) + " main.o gfx.o map.o -o prog");
+            ASSERT_EQ(0, std::system((cd + "./prog >out.txt").c_str()));
+            EXPECT_EQ(expected, ReadFileBytes(m_dir.File("out/out.txt")));
+        }
+        run("sdcc -mz80 -c gfx.c");
+        run("sdcc -mz80 -c map.c");
+        run("sdcc -mz80 zmain.c gfx.rel map.rel");
     }
 }
 

@@ -125,4 +125,65 @@ TEST_F(Tape, LoaderProgramBeforeTheCode)
     }
 }
 
+// -loader puts the program first: LOAD "" runs line 10, which loads the
+// screen or the code; -oapp adds all four blocks again.
+TEST_F(Tape, LoaderFromTheCommandLine)
+{
+    REQUIRE_COMMAND("listbasic");
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+        std::string code;
+    } cases[] = {
+        {{"-order=screen", "-attr=56", "-otap=title", "-loader", "title.png"},
+         "10 LOAD \"\"SCREEN$",
+         "\"title     \" SCREEN$  16384, 6912"},
+        {{"-order=screen", "-otap=title", "-loader", "title.png"},
+         "10 LOAD \"\"SCREEN$",
+         "\"title     \" CODE  16384, 6144"},
+        // Rows in their own order, or packed, the data are no display file:
+        // CODE, at the screen's address.
+        {{"-otap=title", "-org=16384", "-loader", "title.png"}, "10 LOAD \"\"CODE", "\"title     \" CODE  16384, 6144"},
+        {{"-order=screen", "-zx0", "-otap=title", "-loader", "title.png"},
+         "10 LOAD \"\"CODE",
+         "\"title     \" CODE  16384, "},
+        {{"-otap=ship", "-loader", "-mask=mb", "ship.png"},
+         "10 CLEAR 32767: LOAD \"\"CODE",
+         "\"ship      \" CODE  32768, 96"},
+        {{"-otap=ship", "-org=60000", "-loader", "ship.png"},
+         "10 CLEAR 59999: LOAD \"\"CODE",
+         "\"ship      \" CODE  60000, 48"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "-ss");
+        args.push_back("l.tap");
+        SCOPED_TRACE(c.line + " from " + c.code);
+        const SRunResult r = RunBitloom(args, m_dir.Path());
+        ASSERT_EQ(0, r.status) << r.err;
+        const std::string list = List("l.tap");
+        const std::string name = c.code.substr(0, 12);
+        const std::string::size_type program = list.find("Program: " + name + " LINE 10");
+        EXPECT_NE(std::string::npos, program) << list;
+        EXPECT_LT(program, list.find("Bytes: " + c.code)) << list;
+        EXPECT_EQ(4, Count(list, "(PASS)")) << list;
+        EXPECT_EQ("   " + c.line + " \n", List("l.tap", "listbasic"));
+    }
+
+    ASSERT_EQ(0, RunBitloom({"-ss", "-oapp", "-otap=ship", "-loader", "ship.png", "two.tap"}, m_dir.Path()).status);
+    ASSERT_EQ(0,
+              RunBitloom({"-ss", "-oapp", "-otap=again", "-loader", "-org=24001", "ship.png", "two.tap"}, m_dir.Path())
+                  .status);
+    const std::string list = List("two.tap");
+    EXPECT_EQ(8, Count(list, "(PASS)")) << list;
+    const std::string::size_type first = list.find("Program: \"ship      \" LINE 10");
+    const std::string::size_type firstCode = list.find("Bytes: \"ship      \" CODE  32768, 48");
+    const std::string::size_type second = list.find("Program: \"again     \" LINE 10");
+    const std::string::size_type secondCode = list.find("Bytes: \"again     \" CODE  24001, 48");
+    EXPECT_LT(first, firstCode) << list;
+    EXPECT_LT(firstCode, second) << list;
+    EXPECT_LT(second, secondCode) << list;
+    EXPECT_NE(std::string::npos, secondCode) << list;
+}
+
 }  // namespace

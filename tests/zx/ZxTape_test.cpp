@@ -51,19 +51,21 @@ TEST(ZxTape, HeaderAndDataBlocks)
 // is the flag's when the data cancel out.
 TEST(ZxTape, FullNameAndEveryAddress)
 {
-    const std::string tape = Tape("0123456789", 65535, Bytes({0x81, 0x81}));
-    ASSERT_EQ(2u + 19 + 2 + 4, tape.size());
+    // One byte at the last address: the most a block holds there.
+    const std::string tape = Tape("0123456789", 65535, Bytes({0x81}));
+    ASSERT_EQ(2u + 19 + 2 + 3, tape.size());
     EXPECT_EQ("0123456789", tape.substr(4, 10));
-    EXPECT_EQ(Bytes({0x02, 0x00, 0xFF, 0xFF, 0x00, 0x80}), tape.substr(14, 6));
-    EXPECT_EQ(Bytes({0x04, 0x00, 0xFF, 0x81, 0x81, 0xFF}), tape.substr(21));
+    EXPECT_EQ(Bytes({0x01, 0x00, 0xFF, 0xFF, 0x00, 0x80}), tape.substr(14, 6));
+    EXPECT_EQ(Bytes({0x03, 0x00, 0xFF, 0x81, 0x7E}), tape.substr(21));
     EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x00}), Tape(" ", 0, "").substr(14, 4)) << "no data, address 0";
 }
 
 // The data block's length counts the flag and the checksum: 65,533 bytes
-// give 65,535, one more does not fit, and nothing is written then.
+// give 65,535 (loaded at 3, they end at the top of memory), one more does
+// not fit, and nothing is written then.
 TEST(ZxTape, LargestBlockAndOneByteMore)
 {
-    const std::string largest = Tape("big", 32768, std::string(65533, '\x01'));
+    const std::string largest = Tape("big", 3, std::string(65533, '\x01'));
     ASSERT_EQ(2u + 19 + 2 + 65535, largest.size());
     EXPECT_EQ(Bytes({0xFD, 0xFF}), largest.substr(14, 2));
     EXPECT_EQ(Bytes({0xFF, 0xFF, 0xFF}), largest.substr(21, 3));
@@ -81,6 +83,30 @@ TEST(ZxTape, LargestBlockAndOneByteMore)
             ADD_FAILURE() << "no exception";
         } catch (const CZxTape::CExTooLarge& e) {
             EXPECT_EQ(std::to_string(size) + " bytes do not fit one tape block", e.what());
+        }
+        EXPECT_EQ("", out.str());
+    }
+}
+
+// A block that would pass address 65535 is refused, writing nothing.
+TEST(ZxTape, BlockPastTheTopOfMemory)
+{
+    const struct {
+        int origin;
+        std::size_t size;
+    } cases[] = {{65535, 2}, {4, 65533}, {58625, 6912}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin);
+        CZxTape tape("t", c.origin);
+        std::ostream in(&tape);
+        in << std::string(c.size, '\x01');
+        std::ostringstream out;
+        try {
+            tape.Write(out);
+            ADD_FAILURE() << "no exception";
+        } catch (const CZxTape::CExTooLarge& e) {
+            EXPECT_EQ(std::to_string(c.size) + " bytes at " + std::to_string(c.origin) + " pass the top of memory",
+                      e.what());
         }
         EXPECT_EQ("", out.str());
     }

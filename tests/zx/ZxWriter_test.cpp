@@ -336,6 +336,59 @@ TEST(ZxWriter, TableOfTheCopiesAndTheirSizes)
     EXPECT_EQ("const unsigned char * const s_table[1] = {\n  s\n};\n", out.str());
 }
 
+// Keeps what is written and the largest piece handed over at once.
+class CPieceBuffer : public std::streambuf {
+public:
+    std::string m_data;
+    std::size_t m_largest = 0;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        m_data.append(s, static_cast<std::size_t>(n));
+        m_largest = std::max(m_largest, static_cast<std::size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            m_data.push_back(traits_type::to_char_type(c));
+            m_largest = std::max<std::size_t>(m_largest, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+};
+
+// A table of many frames goes out line by line in pieces as it is made, not
+// gathered whole first (which grew a piece a line at a time).
+TEST(ZxWriter, LongTableIsWrittenInPieces)
+{
+    SZxTable table;
+    table.name = "t";
+    table.copies = 2;
+    std::string text = "t_table:\n";
+    std::string c = "const unsigned char * const t_table[60000] = {\n";
+    for (int k = 0; k < 30000; ++k) {
+        const std::string frame = "t_" + std::to_string(k);
+        table.frames.push_back({frame + "_0", frame + "_1"});
+        text += "dw " + frame + "_0," + frame + "_1\n";
+        c += "  " + frame + "_0," + frame + "_1" + (k + 1 < 30000 ? ",\n" : "\n");
+    }
+    text += "t_FRAMES: equ 30000\nt_COPIES: equ 2\nt_SIZE: equ 0\nt_WIDTH: equ 0\nt_HEIGHT: equ 0\n";
+    c += "};\n";
+    for (const EZxForm form : {EZxForm::Text, EZxForm::C}) {
+        SCOPED_TRACE(form == EZxForm::C ? "C" : "text");
+        CPieceBuffer pieces;
+        std::ostream out(&pieces);
+        CZxWriter writer(out);
+        writer.m_form = form;
+        writer.WriteTable(table);
+        EXPECT_EQ(form == EZxForm::C ? c : text, pieces.m_data);
+        EXPECT_GT(pieces.m_data.size(), 500000u);
+        EXPECT_LT(pieces.m_largest, 100000u) << "the table went out in one piece";
+    }
+}
+
 // What a copy takes in raw bytes, whatever the form it was written in.
 TEST_F(ZxWriterTest, LastSizeIsTheRawByteCount)
 {
