@@ -3,7 +3,8 @@
 # rendered manual page gives the default lead text with its space and
 # Makefile rules that work when copied from it; README's -mc= example picks a
 # colour the bundled sprite has; README's fuzz commands create the corpus
-# folders they use.
+# folders they use; README's screen lines of -order=rcs are the lines of
+# -order=screen's output, as the program writes them.
 #
 # Usage: docs_test.sh SOURCE_DIR BUILD_DIR
 # Exit status 77 means skipped (groff or make missing); in CI (the variable CI
@@ -67,3 +68,28 @@ while read -r line; do
 done <"$dir/fuzz.sh"
 [ "$runs" -gt 0 ] || fail "no run of a fuzz target found in README's fuzz commands"
 echo "ok: README's fuzz commands create their corpus folders first ($runs runs)"
+
+# README's screen lines for -order=rcs: line 64t + r + 8l of -order=screen's
+# output is pixel row 64t + 8r + l. A picture with one white row at a time
+# shows which output line holds it.
+readme=$(tr '\n' ' ' <"$src/README.md" | tr -s ' ')
+case $readme in *'its line 64t + r + 8l is pixel row 64t + 8r + l'*) ;;
+  *) fail "README does not say which pixel row a screen line of -order=screen is" ;;
+esac
+command -v python3 >/dev/null 2>&1 || skip_unless_ci "python3 is not installed"
+for row in 0 1 7 8 9 63 64 100 191; do
+  python3 - "$row" "$dir/row.png" <<'PY'
+import struct, sys, zlib
+row, path = int(sys.argv[1]), sys.argv[2]
+lines = b"".join(b"\0" + (b"\xff" if y == row else b"\0") * 256 for y in range(192))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 256, 192, 8, 0, 0, 0, 0))
+                       + chunk(b"IDAT", zlib.compress(lines)) + chunk(b"IEND", b""))
+PY
+  "$build/bitloom" -ss -ostd -order=screen "$dir/row.png" >"$dir/row.scr"
+  line=$(od -An -v -tu1 "$dir/row.scr" | tr -s ' ' '\n' | awk 'NF && $1 != 0 && !found { print int(n / 32); found = 1 } NF { n++ }')
+  t=$((row / 64)) r=$((row % 64 / 8)) l=$((row % 8))
+  [ "$line" = $((64 * t + r + 8 * l)) ] || fail "pixel row $row is screen line $line, not 64t + r + 8l = $((64 * t + r + 8 * l))"
+done
+echo "ok: README's screen lines of -order=rcs are the lines of -order=screen's output"

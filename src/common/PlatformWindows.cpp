@@ -370,7 +370,9 @@ void CPlatform::Unlock(int handle)
 
 bool CPlatform::LockedFileIsNamed(int /*handle*/, const std::string& /*name*/)
 {
-    return true;  // a file held open without delete sharing cannot be removed
+    // The run's own stream holds the file open without delete sharing, so
+    // no other run can remove it meanwhile.
+    return true;
 }
 
 bool CPlatform::PassesForeignLink(const std::string& /*name*/)

@@ -602,7 +602,10 @@ TEST_F(OutputFile, AppendingRunWhoseFileAFailedRunRemovedLocksAndWritesItAnew)
               "(ulimit -f 1; exec strace -o traceB -P shared.txt -e trace=openat,open "
               "-e inject=openat,open:delay_enter=2000000:when=1 " +
               exe + " -ss -oapp big.png shared.txt 2>errB) &\n" + "b=$!\n" + waitUntil("open", "traceB") +
-              "strace -o traceA -e trace=flock,write -e inject=flock:delay_enter=4000000:when=1 "
+              // Only A's calls on the file count (a sanitizer's runtime
+              // writes too); an open descriptor is matched by its full path.
+              "strace -o traceA -P \"$(pwd -P)/shared.txt\" -e trace=flock,write "
+              "-e inject=flock:delay_enter=4000000:when=1 "
               "-e inject=write:delay_enter=2000000:when=1 " +
               exe + " -ss -oapp -otxt in.png shared.txt 2>errA &\n" + "a=$!\n" + waitUntil("write", "traceA") + exe +
               " -ss -oapp -otxt black.png shared.txt 2>errC; echo $? >statusC\n"

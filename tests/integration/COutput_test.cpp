@@ -261,8 +261,9 @@ TEST_F(COutput, TileSetFilesLinkWithTheirHeader)
             }
             map += " " + std::to_string(std::find(seen.begin(), seen.end(), k) - seen.begin());
         }
-        if (!c.map.empty())
+        if (!c.map.empty()) {
             EXPECT_EQ(" " + c.map, map) << "the sheet's tiles";
+        }
         expected += map + " " + std::to_string(c.columns) + " " + std::to_string(c.rows);
 
         const std::string cd = "cd " + ShellQuote(m_dir.File("out")) + " && ";
