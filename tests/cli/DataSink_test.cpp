@@ -85,4 +85,36 @@ TEST_F(DataSink, AppendKeepsWhatTheFileHeld)
     EXPECT_EQ(std::string("old\xF0\x81\x0F\x00", 7), Written({"-frames=3,1", "-oapp"}));
 }
 
+// With -aplace=end the copies are their bitmaps, then the written copies'
+// attributes follow as one block (the repeat's are not in it), before the
+// table; the bytes that tell repeats apart still hold the attributes.
+TEST_F(DataSink, AttributesAtTheEndAreOneBlockBeforeTheTable)
+{
+    std::vector<std::string> all = {"-frames=3,1", "-attr=0", "-aplace=end",    "-otxt",
+                                    "-label=w",    "-table",  m_dir.File("out")};
+    const CRunPlan plan(ParsedOptions(m_dir.File("in.png"), all), 24, 2);
+    CDataSink sink(plan);
+    COutputSet outputs;
+    sink.Open(outputs);
+    CZxImage a = HandCopy({0xF0, 0x81});
+    CZxImage b = HandCopy({0x0F, 0x00});
+    a.FillAttributes(7);
+    b.FillAttributes(56);
+    std::vector<std::uint8_t> compared;
+    sink.CompareBytes(a, compared);
+    EXPECT_EQ((std::vector<std::uint8_t>{0xF0, 0x81, 7}), compared);
+    sink.Take(a, SCopyPlace{{0, false}, 0, 0});
+    sink.Take(a, SCopyPlace{{0, true}, 1, 0});
+    sink.Take(b, SCopyPlace{{1, false}, 2, 0});
+    sink.Finish();
+    outputs.Commit();
+    EXPECT_EQ(
+        "w_0:\ndb 240\ndb 129\nw_1:\ndb 15\ndb 0\nw_attr:\ndb 7\ndb 56\n"
+        "w_table:\ndw w_0\ndw w_1\ndw w_attr\n"
+        "w_FRAMES: equ 2\nw_COPIES: equ 1\nw_SIZE: equ 2\nw_WIDTH: equ 1\nw_HEIGHT: equ 2\n",
+        FromPlatformText(ReadFileBytes(m_dir.File("out"))));
+    EXPECT_TRUE(sink.WroteAttrBlock());
+    EXPECT_EQ(2u, sink.AttrBlockSize());
+}
+
 }  // namespace
