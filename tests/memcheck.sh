@@ -67,7 +67,7 @@ run 2 'Error with input file: "text.png" is not a PNG file.' text.png
 run 2 'Error accessing file "missing.png"' missing.png
 run 1 'Error with parameter 3: -bogus' good.png -bogus
 run 2 'Error writing file "/dev/full"' good.png /dev/full
-run 2 'Error allocating image memory: std::bad_alloc' -size=200000,200000 good.png
+run 2 'Error allocating image memory: a picture of 200000 by 200000 pixels needs 159 GiB' -size=200000,200000 good.png
 test -s "$dir/good.asm" || { echo "FAILED: good.asm was not written"; exit 1; }
 test -s "$dir/good.map" || { echo "FAILED: good.map was not written"; exit 1; }
 echo "all memcheck runs passed"

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "cli/ZxOptions.h"
 #include "common/CheckedMath.h"
+#include "common/Exceptions.h"
 #include "common/MemoryGuard.h"
 #include "common/Platform.h"
 #include "input/RGBAImage.h"
@@ -137,7 +139,20 @@ void CRunPlan::Check() const
             throw CRGBAImage::CExBadSize("a preview of " + std::to_string(width) + " by " + std::to_string(height) +
                                          " is larger than a PNG can hold");
     }
-    CMemoryGuard::Require(MemoryNeed(CMemoryGuard::HeldBytes()), 1);
+    const std::uint64_t need = MemoryNeed(CMemoryGuard::HeldBytes());
+    try {
+        CMemoryGuard::Require(need, 1);
+    } catch (const std::bad_alloc&) {
+        throw CMemoryException(MemoryMessage(need));
+    }
+}
+
+std::string CRunPlan::MemoryMessage(std::uint64_t need) const
+{
+    const std::uint64_t kGiB = std::uint64_t{1} << 30;
+    const std::uint64_t gib = need / kGiB + (need % kGiB != 0 ? 1 : 0);
+    return "a picture of " + std::to_string(m_width) + " by " + std::to_string(m_height) + " pixels needs " +
+           std::to_string(gib) + " GiB";
 }
 
 // A frame's raster, planes and copy (and the preview's share of every copy)

@@ -24,13 +24,17 @@ public:
     /// Throws CRGBAImage::CExBadSize for a whole screen of another size, for
     /// shifted copies wider than an int counts pixels, and for a preview no
     /// PNG can hold; std::length_error when, without -unique, the map cannot
-    /// number every frame; std::bad_alloc when a frame's raster, planes, copy
-    /// and the preview's share cannot be held at once. A frame size below 1
-    /// is left for the raster to report.
+    /// number every frame; CMemoryException (a std::bad_alloc that says what
+    /// needs how much) when a frame's raster, planes, copy and the preview's
+    /// share cannot be held at once. A frame size below 1 is left for the
+    /// raster to report.
     void Check() const;
     /// The bytes Check() asks the memory guard for, with `decodedBytes` of
     /// the decoded picture held now (one frame lets them go first).
     std::uint64_t MemoryNeed(std::uint64_t decodedBytes) const;
+    /// What Check() says when `need` bytes cannot be had: "a picture of W by
+    /// H pixels needs N GiB", the frame's size and `need` rounded up to GiB.
+    std::string MemoryMessage(std::uint64_t need) const;
     /// The preview picture's width and height in pixels (saturated).
     std::uint64_t PreviewWidth() const;
     std::uint64_t PreviewHeight() const;

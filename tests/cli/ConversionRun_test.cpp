@@ -264,7 +264,9 @@ TEST_F(ConversionRun, RegionTooLargeForMemoryIsReported)
 #endif
     SRunResult r = Run({"-size=200000,200000", "in.png"}, limit);
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
+    // The raster's 4 bytes a pixel and the two planes' 2 bits: 1.7e11 bytes,
+    // 158.3 GiB.
+    EXPECT_EQ("Error allocating image memory: a picture of 200000 by 200000 pixels needs 159 GiB\n", r.err);
     EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
 }
 
@@ -1513,7 +1515,8 @@ TEST_F(ConversionRun, FrameThatFitsOnlyInPartsIsRefusedBeforeItIsFilled)
     const int status = RunMeasured(m_dir.Path(), "ulimit -v " + std::to_string(limitKiB) + ";",
                                    {"-ss", "-size=1," + std::to_string(rows), "in.png"}, err, peakKiB);
     EXPECT_EQ(2, status);
-    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", err);
+    // 1.6e9 and 0.8e9 bytes: 2.2 GiB.
+    EXPECT_EQ("Error allocating image memory: a picture of 1 by 400000000 pixels needs 3 GiB\n", err);
     EXPECT_LT(peakKiB, 100 * 1024) << "the raster was filled before the refusal";
     EXPECT_FALSE(FileExists(m_dir.File("in.png.out")));
 #endif
@@ -1573,7 +1576,8 @@ TEST_F(ConversionRun, PreviewsShareOfMemoryIsCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(1048576u, r.out.size());
     r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"}, limit);
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
+    // Some 170 MB, most of it the preview's rows.
+    EXPECT_EQ("Error allocating image memory: a picture of 2048 by 1 pixels needs 1 GiB\n", r.err);
     EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
     EXPECT_FALSE(FileExists(m_dir.File("p.png")));
 #endif
@@ -1590,7 +1594,8 @@ TEST_F(ConversionRun, PreviewsShareOfAvailableMemoryIsCheckedBeforeAnythingIsWri
     EXPECT_EQ(1048576u, r.out.size());
     r = Run({"-ss", "-ostd", "-preview=p.png", "-frames=4096,1", "-size=2048,1", "in.png"}, available);
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ("Error allocating image memory: std::bad_alloc\n", r.err);
+    // Some 170 MB, most of it the preview's rows.
+    EXPECT_EQ("Error allocating image memory: a picture of 2048 by 1 pixels needs 1 GiB\n", r.err);
     EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
     EXPECT_FALSE(FileExists(m_dir.File("p.png")));
     // With room for the preview's rows (five of 32 MiB) it is written.
@@ -1610,17 +1615,23 @@ TEST_F(ConversionRun, SizesAtTheIntLimitsAreRefusedWithOneLine)
 #ifdef BITLOOM_SANITIZED
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #else
-    const std::string memory = "Error allocating image memory: std::bad_alloc\n";
+    // The raster's 4 bytes a pixel and the planes' 2 bytes a byte of a row:
+    // 2147483632 by 1 is 8589934528 + 536870908 bytes, 8.5 GiB; 1 by
+    // 2147483641 is 8589934564 + 4294967282, 12.0 GiB.
+    auto memory = [](const std::string& size, int gib) {
+        return "Error allocating image memory: a picture of " + size + " pixels needs " + std::to_string(gib) +
+               " GiB\n";
+    };
     const struct {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"-size=2147483632,1"}, memory},
-        {{"-size=2147483632,1", "-shift=2"}, memory},  // copies of 2147483640 pixels: still an int
-        {{"-size=2147483647,1"}, memory},
-        {{"-order=cells", "-size=1,2147483641"}, memory},
-        {{"-order=cells", "-size=1,2147483647", "-mask=bm"}, memory},
-        {{"-order=cols", "-size=2147483647,1"}, memory},
+        {{"-size=2147483632,1"}, memory("2147483632 by 1", 9)},
+        {{"-size=2147483632,1", "-shift=2"}, memory("2147483632 by 1", 9)},  // copies of 2147483640 pixels: an int
+        {{"-size=2147483647,1"}, memory("2147483647 by 1", 9)},
+        {{"-order=cells", "-size=1,2147483641"}, memory("1 by 2147483641", 12)},
+        {{"-order=cells", "-size=1,2147483647", "-mask=bm"}, memory("1 by 2147483647", 12)},
+        {{"-order=cols", "-size=2147483647,1"}, memory("2147483647 by 1", 9)},
         {{"-size=2147483641,1", "-shift=2"},
          "Error in output image dimensions: shifted copies of (2147483641,1) would be wider than 2147483647 "
          "pixels\n"},
