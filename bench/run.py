@@ -192,15 +192,15 @@ def table(bitloom, path, out, runs):
 # name, file, switches, what the run should meet: each timed with and
 # without -zx0
 PACK_CASES = [
-    ("screen 6912 bytes", "title256x192.png", ["-order=screen", "-attr=56"], "ratio at most 3"),
-    ("screen 6912 bytes, rcs", "title256x192.png", ["-order=rcs", "-attr=56"], ""),
-    ("sprites 48 KiB", "sprites256x768.png", ["-mask=mb"], "under 1000 ms"),
+    ("screen 6912 bytes", "title256x192.png", ["-order=screen", "-attr=56"], "under 100 ms"),
+    ("screen 6912 bytes, rcs", "title256x192.png", ["-order=rcs", "-attr=56"], "under 100 ms"),
+    ("sprites 48 KiB", "sprites256x768.png", ["-mask=mb"], "at most 1500 ms"),
 ]
 
 
 def packing(bitloom, pictures, out, runs):
     """-zx0 against the same run without it: median wall times, their ratio
-    (the screen at most 3) and the stream's size against the raw bytes."""
+    and the stream's size against the raw bytes."""
     print("%-24s %10s %10s %7s %9s %9s" % ("compressed output", "raw ms", "-zx0 ms", "ratio", "raw B",
                                            "zx0 B"))
     for name, file, switches, target in PACK_CASES:

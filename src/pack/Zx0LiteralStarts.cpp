@@ -35,7 +35,7 @@ void CZx0LiteralStarts::AddStart(int node)
     MarkLive(1);
 }
 
-void CZx0LiteralStarts::AddOlder(int offset, int pos, int value, int ref)
+void CZx0LiteralStarts::AddOlder(int offset, int pos, int value, int link)
 {
     // The starts worth keeping, as MakeRoom keeps them, with the last one
     // apart.
@@ -45,7 +45,7 @@ void CZx0LiteralStarts::AddOlder(int offset, int pos, int value, int ref)
         // Only reached with earlier starts beside the last one.
         if (value == newest.value && pos == newest.pos)
             return;  // the same state twice: the first stays
-        newest = {pos, value, ~ref};
+        newest = {pos, value, link};
         std::vector<SZx0Base>& older = m_older[offset];
         if (!MakeRoom(older, value, m_spread)) {
             // An earlier start wins everywhere: it is the last again.
@@ -58,7 +58,7 @@ void CZx0LiteralStarts::AddOlder(int offset, int pos, int value, int ref)
         if (newest.pos == pos || front + m_spread <= value)
             return;
         m_older[offset].push_back(newest);
-        newest = {pos, value, ~ref};
+        newest = {pos, value, link};
     }
     const std::vector<SZx0Base>& older = m_older[offset];
     m_front[o] = (older.empty() ? newest.value : older.front().value) - CZx0Cost::RepeatSaving(offset);

@@ -61,21 +61,21 @@ public:
 
     int Spread() const { return m_spread; }
 
-    /// A state ending in a match of `offset` at `pos` (`ref` its copy). A
-    /// later one nearly always beats the offset's last one, so that one is
-    /// kept apart from any earlier ones.
-    void Add(int offset, int pos, int value, int ref)
+    /// A state ending in a match of `offset` at `pos`, `link` its node or
+    /// ~ its copy (as SZx0Base). A later one nearly always beats the
+    /// offset's last one, so that one is kept apart from any earlier ones.
+    void Add(int offset, int pos, int value, int link)
     {
         SZx0Base& newest = m_newest[static_cast<std::size_t>(offset)];
         if (value <= newest.value && (m_liveFlag[static_cast<std::size_t>(offset)] & 1) == 0) {
             if (value == newest.value && pos == newest.pos)
                 return;  // the same state twice: the first stays
-            newest = {pos, value, ~ref};
+            newest = {pos, value, link};
             m_front[static_cast<std::size_t>(offset)] = value - CZx0Cost::RepeatSaving(offset);
             MarkLive(offset);
             return;
         }
-        AddOlder(offset, pos, value, ref);
+        AddOlder(offset, pos, value, link);
     }
     /// The start state: offset 1 at position 0, node `node`.
     void AddStart(int node);
@@ -121,7 +121,7 @@ public:
 private:
     /// Add where the offset's last state is cheaper than the new one or
     /// earlier ones are kept too.
-    [[gnu::noinline]] void AddOlder(int offset, int pos, int value, int ref);
+    [[gnu::noinline]] void AddOlder(int offset, int pos, int value, int link);
     void MarkLive(int offset)
     {
         m_liveFlag[static_cast<std::size_t>(offset)] = 0x80;
