@@ -320,7 +320,7 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             if (!m_sources.SinglesMayPay(q, offset, excess - CZx0Cost::RepeatSaving(offset)))
                 continue;
         }
-        m_lits.push_back({offset, NodeOf(*lit.from, offset), q - lit.from->pos, lit.cost});
+        m_lits.push_back({offset, NodeOf(*lit.from, offset), q - lit.from->pos, lit.cost, pair});
     }
 }
 
@@ -538,7 +538,7 @@ int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
         TakeArrivals(q);
         // Repeats from the literal states.
         for (const SLiteralState& lit : m_lits) {
-            const int length = m_sources.MatchLength(q, q - lit.offset);
+            const int length = lit.pair ? m_sources.MatchLength(q, q - lit.offset) : 1;
             for (int l = 1; l <= length; ++l)
                 m_match[static_cast<std::size_t>(q + l)].Offer(lit.cost + CZx0Cost::RepeatBits(l), lit.parent, l,
                                                                lit.literal, EStep::LiteralRepeat);
