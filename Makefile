@@ -46,6 +46,7 @@ clean:
 
 bench:
 	python3 bench/run.py
+	python3 bench/quality.py
 
 # bitloom.exe for 64-bit Windows, cross-built with MinGW-w64; windows-test also
 # runs the tests under wine. The dependencies are fetched and built into

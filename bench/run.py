@@ -32,6 +32,20 @@ CASES = [
     # Colour in cells of 8 by 1: 6,144 cells instead of 768 (at most 1.5
     # times the decode-only time).
     ("screen colour 8x1", "screen256x192.png", 256, 192, 3, ["-colour", "-order=screen", "-cellh=1"]),
+    # A photo's worth of colour: fitted by error at most 2 times the
+    # decode-only time, dithered (floyd) at most 2.5 times; a screen of it in
+    # every mode at most 1.5 times.
+    ("photo4096 -fit=error", "photo4096.png", 4096, 4096, 3, ["-colour", "-fit=error", "-clash=ignore"]),
+    ("photo4096 floyd", "photo4096.png", 4096, 4096, 3, ["-colour", "-dither=floyd"]),
+    ("photo4096 mono floyd", "photo4096.png", 4096, 4096, 3, ["-dither=floyd"]),
+    ("photo256 count", "photo256x192.png", 256, 192, 3, ["-colour", "-order=screen", "-clash=ignore"]),
+    ("photo256 error", "photo256x192.png", 256, 192, 3, ["-colour", "-order=screen", "-fit=error",
+                                                          "-clash=ignore"]),
+] + [("photo256 " + m, "photo256x192.png", 256, 192, 3, ["-colour", "-order=screen", "-dither=" + m])
+     for m in ["floyd", "atkinson", "jjn", "stucki", "burkes", "sierra", "sierra2", "sierralite", "bayer2", "bayer4",
+               "bayer8"]] + [
+    ("photo256 mono jjn", "photo256x192.png", 256, 192, 3, ["-order=screen", "-dither=jjn", "-serpentine"]),
+    ("photo256 mono bayer8", "photo256x192.png", 256, 192, 3, ["-order=screen", "-dither=bayer8"]),
 ]
 
 
@@ -215,7 +229,7 @@ def main():
     decode = os.path.join(args.build, "bench", "bench_decode_only")
     pictures = os.path.join(args.build, "bench-pictures")
     os.makedirs(pictures, exist_ok=True)
-    if not os.path.exists(os.path.join(pictures, "sprites256x768.png")):
+    if not os.path.exists(os.path.join(pictures, "photo256x192.png")):
         subprocess.check_call([os.path.join(args.build, "bench", "bench_make_pictures"), pictures])
     out = os.path.join(pictures, "out.bin")
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Makes the README's pictures from real output of bitloom: the bundled sprite
-as it is, its bitmap plane and its mask plane, each enlarged.
+as it is, its bitmap plane and its mask plane, each enlarged; and with
+Debian's python3-skimage, one of its photos (the astronaut, NASA's, in the
+public domain) scaled to a screen and bitloom's previews of it in several
+modes.
 
     python3 doc/make_readme_pictures.py [path/to/bitloom]
 """
@@ -14,6 +17,17 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SPRITE = os.path.join(ROOT, "examples", "sprite.png")
 OUT = os.path.join(ROOT, "doc", "images")
 SCALE = 12
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+import quality  # noqa: E402  (the photo's screen, as the quality benchmark makes it)
+
+# The photo's pictures: file name and bitloom's switches.
+PHOTO_MODES = [
+    ("photo-count.png", ["-colour", "-clash=ignore"]),
+    ("photo-error.png", ["-colour", "-fit=error", "-clash=ignore"]),
+    ("photo-floyd.png", ["-colour", "-dither=floyd"]),
+    ("photo-bayer4.png", ["-colour", "-dither=bayer4"]),
+    ("photo-mono.png", ["-dither=atkinson"]),
+]
 
 
 def write_png(path, width, height, pixel):
@@ -77,6 +91,19 @@ def main():
               lambda px, py, x, y: (255, 255, 255) if bitmap[py][px] else (0, 0, 0))
     write_png(os.path.join(OUT, "mask.png"), 16, 16,
               lambda px, py, x, y: checker(x, y) if mask[py][px] else (40, 40, 160))
+    photo_pictures(bitloom)
+
+
+def photo_pictures(bitloom):
+    """The photo as a 256 by 192 screen, and the preview of each mode."""
+    if not quality.with_skimage():
+        print("the photo's pictures need python3-skimage: not made")
+        return
+    source = os.path.join(OUT, "photo.png")
+    quality.Image.fromarray(quality.screen(quality.skimage_photo("astronaut.png"))).save(source, optimize=True)
+    for name, switches in PHOTO_MODES:
+        subprocess.run([bitloom, "-ss", "-order=screen", "-preview=" + os.path.join(OUT, name)] + switches +
+                       [source, os.devnull], check=True)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@
 _bitloom_switches='-h -help --help -ver --version -ss -pos= -size= -mask= -mc= -imask -iimg
 -ostd -otxt -obin -oc -odb= -ohex -ohex= -oapp -ltr -rtl -zz -usd -frames= -shift= -order=
 -attr= -cellh= -aorder= -aplace= -oattr= -label= -bright= -alpha= -preview= -clear -mirror
--colour -color -paper= -clash= -unique -map= -zx0 -zx0= -table -oh= -otap= -org= -loader'
+-colour -color -paper= -clash= -fit= -dither= -serpentine -diffuse= -unique -map= -zx0 -zx0= -table -oh= -otap=
+-org= -loader'
 
 # Prints the value words of a switch ("mask", "order", ...), one a line; the
 # status is 1 for switches whose value is free (numbers, texts) and 2 for a
@@ -21,6 +22,8 @@ _bitloom_values()
     shift) printf '%s\n' 2 4 8 ;;
     order) printf '%s\n' rows cols cells screen rcs ;;
     clash) printf '%s\n' warn error ignore ;;
+    fit) printf '%s\n' count error ;;
+    dither) printf '%s\n' none floyd atkinson jjn stucki burkes sierra sierra2 sierralite bayer2 bayer4 bayer8 ;;
     cellh) printf '%s\n' 8 4 2 1 ;;
     aorder) printf '%s\n' rows cols cells screen ;;
     aplace) printf '%s\n' copy end ;;

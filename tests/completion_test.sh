@@ -47,7 +47,7 @@ check '-cellh=|-clash=|-clear|-color|-colour' bitloom -c
 check '-label=|-loader|-ltr' bitloom -l
 check '-paper=|-pos=|-preview=' bitloom -p
 check '-h|-help' bitloom -h
-check '-shift=|-size=|-ss' bitloom -s
+check '-serpentine|-shift=|-size=|-ss' bitloom -s
 # Values of the switches that take a word from a set.
 check 'b|bbmm|bm|m|mb|mmbb' bitloom -mask =
 check 'm|mb|mmbb' bitloom -mask = m

@@ -67,6 +67,12 @@ expected=$(sort <<EOF
 -rw-r--r-- root/root ./usr/share/doc/bitloom/copyright
 -rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/bitmap.png
 -rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/mask.png
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/photo.png
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/photo-bayer4.png
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/photo-count.png
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/photo-error.png
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/photo-floyd.png
+-rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/photo-mono.png
 -rw-r--r-- root/root ./usr/share/doc/bitloom/doc/images/sprite.png
 -rw-r--r-- root/root ./usr/share/man/man1/bitloom.1.gz
 EOF

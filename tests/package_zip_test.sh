@@ -39,7 +39,9 @@ fi
 # Exactly one folder holding the program, its two documents and README's pictures.
 files=$(cd "$dir" && cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort | paste -sd' ')
 expected="$name/LICENSE $name/README.md $name/bitloom.exe"
-expected="$expected $name/doc/images/bitmap.png $name/doc/images/mask.png $name/doc/images/sprite.png"
+expected="$expected $name/doc/images/bitmap.png $name/doc/images/mask.png $name/doc/images/photo-bayer4.png"
+expected="$expected $name/doc/images/photo-count.png $name/doc/images/photo-error.png $name/doc/images/photo-floyd.png"
+expected="$expected $name/doc/images/photo-mono.png $name/doc/images/photo.png $name/doc/images/sprite.png"
 [ "$files" = "$expected" ] || fail "the zip holds [$files], expected [$expected]"
 
 mkdir "$dir/unpacked"

@@ -119,6 +119,10 @@ SWITCH_LINES = [
     ["-order=cells", "-pos=-3,2", "-size=20,9", "-preview=p.png", "-shift=4"],
     ["-order=screen"],
     ["-frames=3,3", "-bright=40", "-alpha=0"],
+    ["-colour", "-fit=error", "-otxt"],
+    ["-colour", "-dither=floyd", "-serpentine", "-diffuse=60", "-otxt", "-preview=p.png"],
+    ["-colour", "-dither=bayer4", "-frames=2,1", "-otxt"],
+    ["-dither=jjn", "-mc=000", "-clear", "-otxt", "-bright=100"],
 ]
 
 

@@ -16,6 +16,15 @@ std::int32_t ClampOrigin(std::int64_t origin)
     return static_cast<std::int32_t>(std::min<std::int64_t>(origin, INT_MAX));
 }
 
+SZxDither Dithering(const CZxOptions& options)
+{
+    SZxDither dither;
+    dither.method = options.m_dither;
+    dither.serpentine = options.m_serpentine;
+    dither.diffuse = options.m_diffuse;
+    return dither;
+}
+
 // Every setting of the options that the conversion and the writer read.
 void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
 {
@@ -30,6 +39,9 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
     frame.m_clearMasked = options.m_clearMasked;
     frame.m_imageThreshold = options.m_brightThreshold;
     frame.m_alphaThreshold = options.m_alphaThreshold;
+    // Under -colour the cells dither themselves, between their own colours.
+    if (!options.m_colour)
+        frame.m_dither = Dithering(options);
     frame.m_textOutput = form == EZxForm::Text || form == EZxForm::C;
     frame.m_rightToLeft = options.m_rightToLeft;
     frame.m_upsideDown = options.m_upsideDown;
@@ -45,6 +57,8 @@ void ApplySettings(const CZxOptions& options, EZxForm form, CZxImage& frame)
 CFrameSource::CFrameSource(CPngImage& png, const CRunPlan& plan, const CZxOptions& options)
     : m_png(png), m_plan(plan), m_options(options), m_raster(plan.m_width, plan.m_height), m_colour(options.m_paper)
 {
+    m_colour.m_fitByError = options.m_fit == EZxFit::Error;
+    m_colour.m_dither = Dithering(options);
 }
 
 void CFrameSource::Convert(std::uint64_t k, bool lastUse)

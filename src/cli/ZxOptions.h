@@ -12,6 +12,7 @@
 #include "cli/ArgParser.h"
 #include "cli/ZxSwitches.h"
 #include "pack/Zx0Format.h"
+#include "zx/ZxDitherSettings.h"
 #include "zx/ZxLineOrder.h"
 #include "zx/ZxMaskFormat.h"
 #include "zx/ZxNumberForm.h"
@@ -19,6 +20,8 @@
 
 /// What a run does with a colour cell that one attribute cannot show.
 enum class EZxClash { Warn, Error, Ignore };
+/// How -colour chooses a cell's level and two colours.
+enum class EZxFit { Count, Error };
 
 /// Where a run's attribute lines go: after each copy's bitmap, or all of
 /// them after the last copy's.
@@ -104,6 +107,10 @@ public:
     bool m_colour;              ///< -colour: bitmap and attributes from the picture's colours
     int m_paper;                ///< -paper= colour number 0..7, -1 without it
     EZxClash m_clash;           ///< -clash=
+    EZxFit m_fit;               ///< -fit=
+    EZxDither m_dither;         ///< -dither=
+    bool m_serpentine;          ///< -serpentine
+    int m_diffuse;              ///< -diffuse= percent
     bool m_unique;              ///< -unique: a repeated frame is written once
     std::string m_mapFile;      ///< -map= as typed, empty without it
     bool m_zx0;                 ///< -zx0 in any form

@@ -52,6 +52,23 @@ bool FormIsText(const CZxOptions& o)
     return o.Form() == EZxForm::Text;
 }
 
+bool Dithers(const CZxOptions& o)
+{
+    return o.m_dither != EZxDither::None;
+}
+
+bool CountsWhileDithering(const CZxOptions& o)
+{
+    return o.m_fit == EZxFit::Count && Dithers(o);
+}
+
+bool DiffusesNoError(const CZxOptions& o)
+{
+    SZxDither dither;
+    dither.method = o.m_dither;
+    return !dither.Diffuses();
+}
+
 constexpr SZxRule Needs(const char* arg, const char* other, const char* reason)
 {
     return SZxRule{arg, EZxRule::Needs, other, reason};
@@ -74,6 +91,12 @@ const std::vector<SZxRule> kRules = {
     Excludes("-colour", "-attr=", "-colour takes the attributes from the picture, not -attr="),
     Excludes("-colour", "-shift=", "pre-shifted copies straddle colour cells: -colour takes no -shift="),
     Excludes("-colour", "-bright=", "-colour sets bits by colour: it takes no -bright="),
+    Needs("-fit=", "-colour", "-fit= needs -colour"),
+    Excludes("-fit=", "-dither=", "dithering fits cells by error: -dither= takes no -fit=count")
+        .When(CountsWhileDithering),
+    Needs("-serpentine", "", "-serpentine needs an error-diffusion -dither=").When(DiffusesNoError),
+    Needs("-diffuse=", "", "-diffuse= needs an error-diffusion -dither=").When(DiffusesNoError),
+    Excludes("-clash=", "-dither=", "a dithered picture has no clashes: -dither= takes no -clash=").When(Dithers),
     Excludes("-order=", "-frames=|-shift=", "-order=rcs is one whole screen: no -frames= or -shift=").When(OrderIsRcs),
     Excludes("-order=", "-frames=|-shift=", "-order=screen is one whole screen: no -frames= or -shift=")
         .When(OrderIsScreen),

@@ -205,6 +205,29 @@ const std::vector<SZxSwitch> kSwitches = {
         .Help("-clash=<mode>",
               "With -colour, a cell one attribute cannot show: warn\n"
               "(default), error (nothing is written) or ignore"),
+    Value("fit=", EZxValue::Word, PutWord<&O::m_fit>)
+        .Words("count error")
+        .Valid("count or error")
+        .Help("-fit=<mode>",
+              "With -colour, how a cell's colours are chosen: count\n"
+              "(default, the most pixels) or error (the least error)")
+        .Example(15, "-order=screen -colour -fit=error art.png art.scr"),
+    Value("dither=", EZxValue::Word, PutWord<&O::m_dither>)
+        .Words("none floyd atkinson jjn stucki burkes sierra sierra2 sierralite bayer2 bayer4 bayer8")
+        .Valid("none, floyd, atkinson, jjn, stucki, burkes, sierra, sierra2, sierralite, bayer2, bayer4 or bayer8")
+        .Help("-dither=<name>",
+              "Dither the bitmap: none (default), floyd, atkinson, jjn,\n"
+              "stucki, burkes, sierra, sierra2, sierralite (error\n"
+              "diffusion), bayer2, bayer4 or bayer8 (ordered)")
+        .Example(16, "-order=screen -colour -dither=floyd photo.png photo.scr"),
+    Flag("serpentine", Put<&O::m_serpentine, true>)
+        .Help("-serpentine", "With error diffusion: rows alternate direction")
+        .Example(17, "-order=screen -colour -dither=jjn -serpentine photo.png photo.scr"),
+    Value("diffuse=", EZxValue::Number, PutNumber<&O::m_diffuse>)
+        .Range(1, 100)
+        .Valid("a number from 1 to 100")
+        .Help("-diffuse=n", "With error diffusion: pass on n% of each error (1..100)")
+        .Example(18, "-dither=atkinson -diffuse=75 -bright=120 sketch.png sketch.bin"),
     Flag("unique", Put<&O::m_unique, true>)
         .Help("-unique", "Write a frame that repeats an earlier frame only once")
         .Example(7, "-frames=32,24 -colour -unique -map=level.map -otxt -label=tile level.png tiles.asm"),

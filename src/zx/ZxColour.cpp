@@ -212,8 +212,9 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
         for (int i = 0; i < columns; ++i) {
             // The counting pixels of each colour code (number | 8 for
             // bright) as a cell plane: pixel k of row y in bit 8y + 7 - k,
-            // so that byte y is the row as a bitmap byte.
-            std::uint64_t plane[16] = {};
+            // so that byte y is the row as a bitmap byte. A code's plane is
+            // cleared when its first pixel comes (cells of one row are many).
+            std::uint64_t plane[16];
             std::uint64_t countingPlane = 0;
             unsigned present = 0;  ///< bit c: some pixel of code c
             for (int y = 0; y < rows; ++y) {
@@ -234,6 +235,8 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
                         const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(
                                                   _mm_cmpeq_epi8(all, _mm_set1_epi8(static_cast<char>(c))))) &
                                               left;
+                        if ((present >> c & 1u) == 0)
+                            plane[c] = 0;
                         plane[c] |= static_cast<std::uint64_t>(Reverse(same)) << (8 * y);
                         present |= 1u << c;
                         left &= ~same;
@@ -244,6 +247,8 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
                 for (unsigned left = counting; left != 0; left &= left - 1) {
                     const int bit = LowestBit(left);  // pixel 7 - bit
                     const unsigned c = NearestCode(p[7 - bit].r, p[7 - bit].g, p[7 - bit].b);
+                    if ((present >> c & 1u) == 0)
+                        plane[c] = 0;
                     plane[c] |= std::uint64_t{1} << (8 * y + bit);
                     present |= 1u << c;
                 }
@@ -278,8 +283,9 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
 
             // Ink pixels are 1, paper pixels 0, a third colour's pixels go
             // by the nearer of the two to their own RGB.
-            std::uint64_t bits = plane[cell.ink] | plane[cell.ink | 8];
-            std::uint64_t others = countingPlane & ~(bits | plane[cell.paper] | plane[cell.paper | 8]);
+            auto planeOf = [&](unsigned c) { return (present >> c & 1u) != 0 ? plane[c] : 0; };
+            std::uint64_t bits = planeOf(cell.ink) | planeOf(cell.ink | 8);
+            std::uint64_t others = countingPlane & ~(bits | planeOf(cell.paper) | planeOf(cell.paper | 8));
             for (; others != 0; others &= others - 1) {
                 const int at = LowestBit(others);
                 const CRGBAPixel& p =

@@ -394,6 +394,10 @@ TEST(Driver, ValueWrongOnItsOwnSaysWhatIsValid)
         {"-oh=", file},
         {"-otap=eleven char", " (1 to 10 printable ASCII characters)"},
         {"-org=70000", " (a number from 0 to 65535)"},
+        {"-fit=most", " (count or error)"},
+        {"-dither=ordered",
+         " (none, floyd, atkinson, jjn, stucki, burkes, sierra, sierra2, sierralite, bayer2, bayer4 or bayer8)"},
+        {"-diffuse=0", " (a number from 1 to 100)"},
         // Before -frames=: the argument alone, as ever.
         {"-pos=1", ""},
         {"-size=a,b", ""},

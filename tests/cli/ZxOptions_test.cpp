@@ -378,6 +378,37 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
         {{"-clash=ERROR"}, [](const CZxOptions& o) { EXPECT_EQ(EZxClash::Error, o.m_clash); }},
         {{"-clash=error", "-clash=Ignore"},
          [](const CZxOptions& o) { EXPECT_TRUE(o.m_clash == EZxClash::Ignore && o.LastIndex("-clash=") == 2); }},
+        {{"-colour"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(EZxFit::Count, o.m_fit);
+             EXPECT_EQ(EZxDither::None, o.m_dither);
+             EXPECT_FALSE(o.m_serpentine);
+             EXPECT_EQ(100, o.m_diffuse);
+         }},
+        {{"-fit=ERROR", "-dither=SierraLite", "/Serpentine", "-diffuse=007"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(EZxFit::Error, o.m_fit);
+             EXPECT_EQ(EZxDither::SierraLite, o.m_dither);
+             EXPECT_TRUE(o.m_serpentine);
+             EXPECT_EQ(7, o.m_diffuse);
+             EXPECT_EQ(4, o.LastIndex("-diffuse="));
+         }},
+        {{"-fit=error", "-fit=count", "-dither=bayer8", "-dither=floyd", "-diffuse=1", "-diffuse=100"},
+         [](const CZxOptions& o) {
+             EXPECT_EQ(EZxFit::Count, o.m_fit);
+             EXPECT_EQ(EZxDither::Floyd, o.m_dither);
+             EXPECT_EQ(100, o.m_diffuse);
+             EXPECT_EQ(2, o.LastIndex("-fit="));
+         }},
+        {{"-dither=atkinson"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::Atkinson, o.m_dither); }},
+        {{"-dither=jjn"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::Jjn, o.m_dither); }},
+        {{"-dither=stucki"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::Stucki, o.m_dither); }},
+        {{"-dither=burkes"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::Burkes, o.m_dither); }},
+        {{"-dither=sierra"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::Sierra, o.m_dither); }},
+        {{"-dither=sierra2"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::Sierra2, o.m_dither); }},
+        {{"-dither=bayer2"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::Bayer2, o.m_dither); }},
+        {{"-dither=bayer4"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::Bayer4, o.m_dither); }},
+        {{"-dither=none"}, [](const CZxOptions& o) { EXPECT_EQ(EZxDither::None, o.m_dither); }},
         {{"-unique", "-Map=Level.MAP"},
          [](const CZxOptions& o) {
              EXPECT_TRUE(o.m_unique && o.LastIndex("-unique") == 1);
@@ -782,7 +813,8 @@ TEST(ZxOptions, ExtendedHelpListsEverySheetSwitch)
           "-bright=n",       "-alpha=n",        "-preview=FILE",  "-clear",        "-mirror",     "--help",
           "--version",       "-colour",         "-paper=n",       "-clash=<mode>", "-unique",     "-map=FILE",
           "-zx0[=v1|back]",  "-table",          "-oh=FILE",       "-otap=NAME",    "-org=n",      "-cellh=n",
-          "-aorder=<order>", "-aplace=<place>", "-oattr=FILE",    "-loader"}) {
+          "-aorder=<order>", "-aplace=<place>", "-oattr=FILE",    "-loader",       "-fit=<mode>", "-dither=<name>",
+          "-serpentine",     "-diffuse=n"}) {
         SCOPED_TRACE(flag);
         // A flag line: two spaces, the flag padded to 16, the meaning.
         const std::string start = "\n  " + std::string(flag) + std::string(16 - std::string(flag).size(), ' ');
@@ -805,10 +837,11 @@ TEST(ZxOptions, ExtendedHelpShowsEverySheetSwitchInAnExample)
     const std::string::size_type at = block.find("\n\nExamples:\n");
     ASSERT_NE(std::string::npos, at) << block;
     const std::string examples = block.substr(at) + "\n";
-    for (const char* flag : {" -frames=", " -shift=",   " -order=",  " -attr=",   " -label=", " -oc ",     " -bright=",
-                             " -alpha=",  " -preview=", " -clear ",  " -mirror ", " -\n",     " -colour ", " -paper=",
-                             " -clash=",  " -unique ",  " -map=",    " -zx0 ",    " -table ", " -oh=",     " -otap=",
-                             " -org=",    " -cellh=",   " -aorder=", " -aplace=", " -oattr=", " -loader "}) {
+    for (const char* flag :
+         {" -frames=",  " -shift=", " -order=",  " -attr=", " -label=",  " -oc ",         " -bright=", " -alpha=",
+          " -preview=", " -clear ", " -mirror ", " -\n",    " -colour ", " -paper=",      " -clash=",  " -unique ",
+          " -map=",     " -zx0 ",   " -table ",  " -oh=",   " -otap=",   " -org=",        " -cellh=",  " -aorder=",
+          " -aplace=",  " -oattr=", " -loader ", " -fit=",  " -dither=", " -serpentine ", " -diffuse="}) {
         SCOPED_TRACE(flag);
         EXPECT_NE(std::string::npos, examples.find(flag)) << examples;
     }

@@ -216,6 +216,13 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  -paper=n        With -colour: a cell holding colour n (0..7) takes it as paper\n"
         "  -clash=<mode>   With -colour, a cell one attribute cannot show: warn\n"
         "                  (default), error (nothing is written) or ignore\n"
+        "  -fit=<mode>     With -colour, how a cell's colours are chosen: count\n"
+        "                  (default, the most pixels) or error (the least error)\n"
+        "  -dither=<name>  Dither the bitmap: none (default), floyd, atkinson, jjn,\n"
+        "                  stucki, burkes, sierra, sierra2, sierralite (error\n"
+        "                  diffusion), bayer2, bayer4 or bayer8 (ordered)\n"
+        "  -serpentine     With error diffusion: rows alternate direction\n"
+        "  -diffuse=n      With error diffusion: pass on n% of each error (1..100)\n"
         "  -unique         Write a frame that repeats an earlier frame only once\n"
         "  -map=FILE       Also write the map: every frame's number among those written\n"
         "  -zx0[=v1|back]  Every copy as one ZX0 stream (v1: classic, back: backwards)\n"
@@ -243,6 +250,10 @@ TEST(ZxSwitches, ExtendedHelpTextIsExact)
         "  tool.exe -frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols -aplace=end tiles.png tiles.bin\n"
         "  tool.exe -order=screen -colour -oattr=title.att title.png title.bin\n"
         "  tool.exe -order=screen -colour -otap=title -loader title.png title.tap\n"
+        "  tool.exe -order=screen -colour -fit=error art.png art.scr\n"
+        "  tool.exe -order=screen -colour -dither=floyd photo.png photo.scr\n"
+        "  tool.exe -order=screen -colour -dither=jjn -serpentine photo.png photo.scr\n"
+        "  tool.exe -dither=atkinson -diffuse=75 -bright=120 sketch.png sketch.bin\n"
         "  convert art.gif png:- | tool.exe -ostd -otxt -",
         options.ExtendedHelp());
 }
