@@ -10,6 +10,7 @@
 #include "common/MemoryGuard.h"
 #include "common/Platform.h"
 #include "input/RGBAImage.h"
+#include "pack/Zx0Packer.h"
 #include "zx/ZxImage.h"
 #include "zx/ZxMapWriter.h"
 #include "zx/ZxPreview.h"
@@ -67,6 +68,8 @@ CRunPlan::CRunPlan(const CZxOptions& options, std::int32_t pictureWidth, std::in
       m_table(options.m_table),
       m_zx0(options.m_zx0),
       m_zx0Format(options.m_zx0Format),
+      m_planes(options.m_maskFormat == EZxMaskFormat::ImageOnly || options.m_maskFormat == EZxMaskFormat::MaskOnly ? 1
+                                                                                                                   : 2),
       m_unique(options.m_unique),
       m_warnUnused(false),
       m_unusedColumns(0),
@@ -190,12 +193,36 @@ std::uint64_t CRunPlan::MemoryNeed(std::uint64_t decodedBytes) const
             planes = SaturatingAdd(planes, SaturatingMul(SaturatingMul(m_frames, copies), cells));
     }
 
+    if (m_zx0) {
+        // The packer's parse of the largest stream, beside the copy's raw
+        // bytes and its stream.
+        const std::uint64_t packed = LargestPackedBytes();
+        planes = SaturatingAdd(planes, SaturatingAdd(CZx0Packer::MemoryNeed(packed), SaturatingMul(3, packed)));
+    }
     const std::uint64_t need = SaturatingAdd(raster, planes);
     if (m_frames != 1)
         return need;
     // One frame lets the decoded picture go before the planes are made, so
     // the two never count together.
     return std::max(raster, need > decodedBytes ? need - decodedBytes : 0);
+}
+
+std::uint64_t CRunPlan::LargestPackedBytes() const
+{
+    const std::uint64_t w = static_cast<std::uint64_t>(m_width);
+    const std::uint64_t h = static_cast<std::uint64_t>(m_height);
+    const std::uint64_t copyBytesPerRow = (w + 7) / 8 + (m_shift > 0 ? 1 : 0);
+    std::uint64_t copy = SaturatingMul(SaturatingMul(h, copyBytesPerRow), static_cast<std::uint64_t>(m_planes));
+    std::uint64_t block = 0;
+    if (m_colour || m_attr >= 0) {
+        const std::uint64_t cells = SaturatingMul(
+            static_cast<std::uint64_t>(CZxLineOrder::GridRows(m_order, m_height, m_cellHeight)), copyBytesPerRow);
+        if (!m_attrsApart)
+            copy = SaturatingAdd(copy, cells);
+        else if (m_attrsAtEnd)
+            block = SaturatingMul(SaturatingMul(m_frames, static_cast<std::uint64_t>(m_copies)), cells);
+    }
+    return std::max(copy, block);
 }
 
 std::string DefaultArrayName(const std::string& inputFile)

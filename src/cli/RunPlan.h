@@ -32,6 +32,9 @@ public:
     /// The bytes Check() asks the memory guard for, with `decodedBytes` of
     /// the decoded picture held now (one frame lets them go first).
     std::uint64_t MemoryNeed(std::uint64_t decodedBytes) const;
+    /// The most bytes one ZX0 stream of the run packs: the largest copy as
+    /// raw output gives it, or the attribute block written after the copies.
+    std::uint64_t LargestPackedBytes() const;
     /// What Check() says when `need` bytes cannot be had: "a picture of W by
     /// H pixels needs N GiB", the frame's size and `need` rounded up to GiB.
     std::string MemoryMessage(std::uint64_t need) const;
@@ -100,6 +103,7 @@ public:
     bool m_table;
     bool m_zx0;
     EZx0Format m_zx0Format;
+    int m_planes;  ///< the planes a copy writes: 1 for the bitmap or the mask alone, else 2
     bool m_unique;
 
 private:

@@ -95,6 +95,18 @@ public:
         return best;
     }
 
+    /// Calls `visit` on every start kept, so that the links can be renumbered.
+    template <class F>
+    void ForEachBase(F visit)
+    {
+        for (SZx0Base& b : m_newest)
+            if (b.pos >= 0)
+                visit(b);
+        for (auto& older : m_older)
+            for (SZx0Base& b : older.second)
+                visit(b);
+    }
+
     /// Room after the flags and fronts for loads of 16 of them.
     static constexpr int kPadding = 32;
     /// Per offset: 0x80 where it has starts, else 0, and bit 0 set where it

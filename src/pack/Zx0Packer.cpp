@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <stdexcept>
 
 #include "pack/Zx0Parse.h"
@@ -13,8 +14,21 @@ std::size_t CZx0Packer::Parse(const std::uint8_t* data, std::size_t size, std::v
         throw std::invalid_argument("a ZX0 stream needs at least one byte");
     if (size > static_cast<std::size_t>(INT_MAX / 16))
         throw std::length_error("too many bytes for one ZX0 stream");
-    CZx0Parse parse(data, static_cast<int>(size));
+    CZx0Parse parse(data, static_cast<int>(size), m_room);
     return static_cast<std::size_t>(parse.Run(blocks));
+}
+
+std::uint64_t CZx0Packer::MemoryNeed(std::uint64_t size)
+{
+    // The parse keeps about 100 bytes a position, a few dozen per offset
+    // and what it holds of its paths, which collecting and folding keep to
+    // a few hundred bytes a position at most; the rooms it makes paths in
+    // between are at most 24 MiB. Measured peaks stay below half of this.
+    constexpr std::uint64_t kFixed = std::uint64_t{40} << 20;
+    constexpr std::uint64_t kPerByte = 640;
+    if (size > (UINT64_MAX - kFixed) / kPerByte)
+        return UINT64_MAX;
+    return kFixed + kPerByte * size;
 }
 
 void CZx0Packer::Write(const std::uint8_t* data, const std::vector<SBlock>& blocks,

@@ -19,6 +19,15 @@ public:
     /// std::invalid_argument.
     void Pack(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
 
+    /// How many nodes and copies the parse may make before it collects and
+    /// folds what it holds (0, the default: its own choice). Small rooms
+    /// make short inputs take the paths that long ones take.
+    void SetRoom(std::size_t room) { m_room = room; }
+
+    /// The most memory the packer takes for a stream of `size` bytes (its
+    /// parse and scratch; the input and the stream not counted).
+    static std::uint64_t MemoryNeed(std::uint64_t size);
+
     /// The length in bits of the last stream before its last byte was padded.
     std::size_t Bits() const { return m_bits; }
 
@@ -37,6 +46,7 @@ public:
 private:
     EZx0Format m_format;
     std::size_t m_bits = 0;
+    std::size_t m_room = 0;
     std::vector<std::uint8_t> m_reversed;
     std::vector<SBlock> m_blocks;
 };

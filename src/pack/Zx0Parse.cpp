@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "common/Bits.h"
+#include "pack/Zx0Segment.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-CZx0Parse::CZx0Parse(const std::uint8_t* data, int size)
+CZx0Parse::CZx0Parse(const std::uint8_t* data, int size, std::size_t room)
     : m_data(data),
       m_size(size),
       m_sources(data, size),
@@ -22,18 +23,19 @@ CZx0Parse::CZx0Parse(const std::uint8_t* data, int size)
       m_window(static_cast<std::size_t>(CZx0Cost::BitLength(static_cast<unsigned>(size)) + 1)),
       m_windowHead(m_window.size(), 0)
 {
-    // Room for the nodes and copies that screens and sprites make (about 25
-    // and 15 per byte), so that they are not moved while they grow; larger
-    // inputs grow them as they go.
-    const std::size_t room = static_cast<std::size_t>(std::min(size, 65536));
-    m_nodes.reserve(room * 32);
-    m_copies.reserve(room * 16);
+    // What may be made between two collections: all that a screen makes
+    // (about 25 nodes and 15 copies a byte), and for larger inputs a few a
+    // byte, at least some megabytes' worth.
+    const std::size_t bytes = static_cast<std::size_t>(size);
+    m_nodeRoom = room != 0 ? room : std::max<std::size_t>(bytes * 4, std::min<std::size_t>(bytes * 32, kNodeRoom));
+    m_copyRoom = room != 0 ? room : std::max<std::size_t>(bytes * 2, std::min<std::size_t>(bytes * 16, kCopyRoom));
+    m_nodeLimit = m_nodeRoom;
+    m_copyLimit = m_copyRoom;
 }
 
 int CZx0Parse::NewCopy(int p, int end, int cost, int parent)
 {
-    const int copy = static_cast<int>(m_copies.size());
-    m_copies.push_back({cost, parent, end - p, end, EZx0Block::NewOffset, false});
+    const int copy = m_copies.push_back({cost, parent, end - p, end, 0, EStep::NewOffset, false});
     for (int span = 2; end - span > p; span *= 2) {
         int u = m_freeUpdate;
         if (u >= 0) {
@@ -149,12 +151,12 @@ void CZx0Parse::AddMatches(int p, int runStart)
         const int fresh = std::max(m_classOffered[cls], p + covered);
         for (int y = fresh + 1; y <= end; ++y)
             m_match[static_cast<std::size_t>(y)].Offer(fromCost + CZx0Cost::NewOffsetBits(offset, y - p), fromNode,
-                                                       y - p, offset, EZx0Block::NewOffset);
+                                                       y - p, offset, EStep::NewOffset);
         m_classOffered[cls] = std::max(m_classOffered[cls], end);
         for (int length = 2; p + length <= std::min(end, fresh); length *= 2)
             if (length > covered)
                 m_match[static_cast<std::size_t>(p + length)].Offer(fromCost + CZx0Cost::NewOffsetBits(offset, length),
-                                                                    fromNode, length, offset, EZx0Block::NewOffset);
+                                                                    fromNode, length, offset, EStep::NewOffset);
     }
 }
 
@@ -180,7 +182,7 @@ void CZx0Parse::AddRunMatches(int q, int runStart)
             const int p = window[head];
             m_match[static_cast<std::size_t>(q)].Offer(
                 m_bestCost[static_cast<std::size_t>(p)] + 9 + 2 * static_cast<int>(k) + 1,
-                m_bestNode[static_cast<std::size_t>(p)], q - p, 1, EZx0Block::NewOffset);
+                m_bestNode[static_cast<std::size_t>(p)], q - p, 1, EStep::NewOffset);
         }
     }
 }
@@ -205,17 +207,15 @@ void CZx0Parse::AddRunArrivals(int end, int runStart)
         const std::pair<int, int>& from = m_suffix[static_cast<std::size_t>(offset)];
         if (from.second < 0)
             continue;
-        AddArrival(
-            end, offset,
-            AddEnd(from.first + 8 + CZx0Cost::OffsetBits(offset), m_bestNode[static_cast<std::size_t>(from.second)],
-                   end - from.second, end, EZx0Block::NewOffset));
+        AddArrival(end, offset,
+                   AddEnd(from.first + 8 + CZx0Cost::OffsetBits(offset),
+                          m_bestNode[static_cast<std::size_t>(from.second)], end - from.second, end, EStep::NewOffset));
     }
 }
 
 void CZx0Parse::AddLiteralStates(int q, int cheapest)
 {
     m_lits.clear();
-    m_litCost.clear();
     // The live offsets whose byte matches here but not the byte before,
     // eight offsets a time: the bytes q - offset for ascending offsets lie
     // ascending in the reversed data, and each live offset has a flag byte
@@ -320,8 +320,7 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             if (!m_sources.SinglesMayPay(q, offset, excess - CZx0Cost::RepeatSaving(offset)))
                 continue;
         }
-        m_lits.push_back({offset, AddNode(NodeOf(*lit.from, offset), q - lit.from->pos, offset, EZx0Block::Literal)});
-        m_litCost.push_back(lit.cost);
+        m_lits.push_back({offset, NodeOf(*lit.from, offset), q - lit.from->pos, lit.cost});
     }
 }
 
@@ -355,16 +354,146 @@ void CZx0Parse::TakeArrivals(int q)
     }
 }
 
+void CZx0Parse::Collect(int q)
+{
+    const std::size_t from = static_cast<std::size_t>(q);
+    const std::size_t ends = static_cast<std::size_t>(m_size) + 1;
+    // The copies that arrivals, pending updates and literal starts hold.
+    std::vector<int>& copyTo = m_renumber;
+    copyTo.assign(m_copies.size(), -1);
+    for (std::size_t y = from; y < ends; ++y) {
+        for (const SArrival& a : m_arrive[y])
+            copyTo[static_cast<std::size_t>(a.copy)] = 0;
+        for (int u = m_updateHead[y]; u >= 0; u = m_updates[static_cast<std::size_t>(u)].next)
+            copyTo[static_cast<std::size_t>(m_updates[static_cast<std::size_t>(u)].copy)] = 0;
+    }
+    m_starts.ForEachBase([&copyTo](SZx0Base& b) {
+        if (b.link < 0)
+            copyTo[static_cast<std::size_t>(~b.link)] = 0;
+    });
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < m_copies.size(); ++c)
+        if (copyTo[c] == 0) {
+            copyTo[c] = static_cast<int>(kept);
+            m_copies[kept++] = m_copies[c];
+        }
+    m_copies.shrink(kept);
+    for (std::size_t y = from; y < ends; ++y) {
+        for (SArrival& a : m_arrive[y])
+            a.copy = copyTo[static_cast<std::size_t>(a.copy)];
+        for (int u = m_updateHead[y]; u >= 0; u = m_updates[static_cast<std::size_t>(u)].next) {
+            SUpdate& update = m_updates[static_cast<std::size_t>(u)];
+            update.copy = copyTo[static_cast<std::size_t>(update.copy)];
+        }
+    }
+    m_starts.ForEachBase([&copyTo](SZx0Base& b) {
+        if (b.link < 0)
+            b.link = ~copyTo[static_cast<std::size_t>(~b.link)];
+    });
+    // The nodes those copies, the literal starts, the cheapest state of
+    // every position and the match states offered ahead hold, and their
+    // paths back, each with the count of what holds it: a node's parent was
+    // made before it, so one sweep down counts them all.
+    std::vector<int>& nodeTo = m_renumber;
+    nodeTo.assign(m_nodes.size(), 0);
+    const auto hold = [&nodeTo](int node) {
+        if (node >= 0)
+            ++nodeTo[static_cast<std::size_t>(node)];
+    };
+    hold(0);
+    for (std::size_t p = 0; p < from; ++p)
+        hold(m_bestNode[p]);
+    for (std::size_t y = from; y < ends; ++y)
+        hold(m_match[y].parent);
+    for (std::size_t c = 0; c < m_copies.size(); ++c)
+        hold(m_copies[c].parent);
+    m_starts.ForEachBase([&hold](SZx0Base& b) { hold(b.link); });
+    for (const SZx0Base& b : m_anyBases)
+        hold(b.link);
+    std::size_t live = 0;
+    for (std::size_t i = m_nodes.size(); i-- > 0;)
+        if (nodeTo[i] > 0) {
+            hold(m_nodes[i].parent);
+            ++live;
+        }
+    if (live > m_nodeRoom)
+        FoldChains();
+    kept = 0;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        if (nodeTo[i] > 0) {
+            nodeTo[i] = static_cast<int>(kept);
+            SNode node = m_nodes[i];
+            if (node.parent >= 0)
+                node.parent = nodeTo[static_cast<std::size_t>(node.parent)];
+            m_nodes[kept++] = node;
+        }
+    m_nodes.shrink(kept);
+    const auto renumber = [&nodeTo](int& node) {
+        if (node >= 0)
+            node = nodeTo[static_cast<std::size_t>(node)];
+    };
+    for (std::size_t p = 0; p < from; ++p)
+        renumber(m_bestNode[p]);
+    for (std::size_t y = from; y < ends; ++y)
+        renumber(m_match[y].parent);
+    for (std::size_t c = 0; c < m_copies.size(); ++c)
+        renumber(m_copies[c].parent);
+    m_starts.ForEachBase([&renumber](SZx0Base& b) { renumber(b.link); });
+    for (SZx0Base& b : m_anyBases)
+        renumber(b.link);
+    m_nodeLimit = m_nodes.size() + std::max(m_nodeRoom, m_nodes.size() / 2);
+    m_copyLimit = m_copies.size() + std::max(m_copyRoom, m_copies.size() / 2);
+}
+
+int CZx0Parse::ChainOffset(int node) const
+{
+    for (;;) {
+        const SNode& s = m_nodes[static_cast<std::size_t>(node)];
+        if (node == 0)
+            return 1;  // the start's offset
+        if (s.Kind() == EStep::NewOffset || s.Kind() == EStep::Segment)
+            return s.Extra();
+        if (s.Kind() != EStep::LiteralRepeat)
+            return -1;
+        node = s.parent;
+    }
+}
+
+void CZx0Parse::FoldChains()
+{
+    // A step of literal and repeat, or a folded row of them, that only the
+    // next such step holds becomes part of that one.
+    std::vector<int>& holders = m_renumber;
+    const auto chained = [](EStep kind) { return kind == EStep::LiteralRepeat || kind == EStep::Segment; };
+    for (std::size_t i = 1; i < m_nodes.size(); ++i) {
+        SNode& node = m_nodes[i];
+        if (holders[i] == 0 || !chained(node.Kind()))
+            continue;
+        const std::size_t p = static_cast<std::size_t>(node.parent);
+        const SNode& parent = m_nodes[p];
+        if (p == 0 || holders[p] != 1 || !chained(parent.Kind()))
+            continue;
+        const int offset = ChainOffset(node.parent);
+        if (offset < 0)
+            continue;
+        const int length = Span(parent) + Span(node);
+        node = {parent.parent, length, static_cast<int>(EStep::Segment) << 28 | offset};
+        holders[p] = 0;
+    }
+}
+
 int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
 {
     const int n = m_size;
     // The start: a literal without its flag bit, the last offset 1.
-    const int start = AddNode(-1, 0, 1, EZx0Block::Repeat);
-    m_match[0].Offer(-1, -1, 0, 1, EZx0Block::Repeat);
+    const int start = AddNode(-1, 0, 1, EStep::Repeat);
+    m_match[0].Offer(-1, -1, 0, 1, EStep::Repeat);
     int bestNode = start;
     int bestCost = 0;
     int runStart = 0;  // of the run of one byte that q-1 is in
     for (int q = 0; q <= n; ++q) {
+        if (ShouldCollect())
+            Collect(q);
         if (q >= 2) {
             if (m_data[q - 1] != m_data[q - 2]) {
                 runStart = q - 1;
@@ -383,13 +512,13 @@ int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
         if (q == 0)
             matchNode = start;
         else if (m.cost < CZx0Cost::kInfinity)
-            matchNode = AddNode(m.parent, m.length, m.offset, m.kind);
+            matchNode = AddNode(m.parent, m.length, m.extra, m.kind);
         // The cheapest literal ending here; the cheapest state of both kinds.
         const SZx0Literal anyLit = CZx0LiteralStarts::Best(m_anyBases, q);
         const int literalBest = anyLit.cost;
         if (anyLit.from != nullptr && literalBest <= m.cost) {
             bestCost = literalBest;
-            bestNode = AddNode(anyLit.from->link, q - anyLit.from->pos, 0, EZx0Block::Literal);
+            bestNode = AddNode(anyLit.from->link, q - anyLit.from->pos, 0, EStep::Literal);
         } else {
             bestCost = m.cost;
             bestNode = matchNode;
@@ -408,16 +537,14 @@ int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
             m_starts.AddStart(start);
         TakeArrivals(q);
         // Repeats from the literal states.
-        for (std::size_t i = 0; i < m_lits.size(); ++i) {
-            const int offset = m_lits[i].first;
-            const int node = m_lits[i].second;
-            const int cost = m_litCost[i];
-            const int length = m_sources.MatchLength(q, q - offset);
+        for (const SLiteralState& lit : m_lits) {
+            const int length = m_sources.MatchLength(q, q - lit.offset);
             for (int l = 1; l <= length; ++l)
-                m_match[static_cast<std::size_t>(q + l)].Offer(cost + CZx0Cost::RepeatBits(l), node, l, offset,
-                                                               EZx0Block::Repeat);
-            AddArrival(q + length, offset,
-                       AddEnd(cost + CZx0Cost::RepeatBits(length), node, length, q + length, EZx0Block::Repeat));
+                m_match[static_cast<std::size_t>(q + l)].Offer(lit.cost + CZx0Cost::RepeatBits(l), lit.parent, l,
+                                                               lit.literal, EStep::LiteralRepeat);
+            AddArrival(q + length, lit.offset,
+                       AddEnd(lit.cost + CZx0Cost::RepeatBits(length), lit.parent, length, q + length,
+                              EStep::LiteralRepeat, lit.literal));
         }
         // New offsets from the cheapest state (the first block is a literal).
         if (q > 0)
@@ -427,9 +554,29 @@ int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
     }
     // The blocks from the end back.
     blocks.clear();
+    CZx0Segment segment(m_data);
+    int end = n;
     for (int node = bestNode; node != start; node = m_nodes[static_cast<std::size_t>(node)].parent) {
         const SNode& s = m_nodes[static_cast<std::size_t>(node)];
-        blocks.push_back({s.kind, s.length, s.offset});
+        end -= Span(s);
+        switch (s.Kind()) {
+        case EStep::Segment:
+            segment.Blocks(end, end + s.length, s.Extra(), blocks);
+            break;
+        case EStep::Literal:
+            blocks.push_back({EZx0Block::Literal, s.length, 0});
+            break;
+        case EStep::Repeat:
+            blocks.push_back({EZx0Block::Repeat, s.length, 0});
+            break;
+        case EStep::NewOffset:
+            blocks.push_back({EZx0Block::NewOffset, s.length, s.Extra()});
+            break;
+        case EStep::LiteralRepeat:
+            blocks.push_back({EZx0Block::Repeat, s.length, 0});
+            blocks.push_back({EZx0Block::Literal, s.Extra(), 0});
+            break;
+        }
     }
     std::reverse(blocks.begin(), blocks.end());
     return bestCost + CZx0Cost::kEndBits;

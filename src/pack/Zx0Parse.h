@@ -12,24 +12,35 @@
 #include "pack/Zx0Block.h"
 #include "pack/Zx0Cost.h"
 #include "pack/Zx0LiteralStarts.h"
+#include "pack/Zx0Pool.h"
 #include "pack/Zx0Sources.h"
 
 class CZx0Parse {
 public:
-    /// For `size` bytes (at least 1) at `data`, which stay put meanwhile.
-    CZx0Parse(const std::uint8_t* data, int size);
+    /// For `size` bytes (at least 1) at `data`, which stay put meanwhile;
+    /// `room` (if not 0) is how many nodes and copies may be made between
+    /// two collections instead of the parse's own choice.
+    CZx0Parse(const std::uint8_t* data, int size, std::size_t room = 0);
 
     /// The cheapest block sequence, in order; returns its length in bits
     /// with the end marker.
     int Run(std::vector<SZx0Block>& blocks);
 
 private:
-    /// One parse step: the last block of a path and the step before it.
+    /// What a step of a path writes: one block, or a literal and the repeat
+    /// after it (a state that repeats its offset makes both at once).
+    enum class EStep : std::uint8_t { Literal, Repeat, NewOffset, LiteralRepeat, Segment };
+    /// One parse step: its blocks and the step before it. `word` holds the
+    /// kind in bits 28 to 30 and below them the offset of a new offset or of
+    /// a folded row of literals and repeats (whose `length` is the bytes it
+    /// covers), or the length of a literal before a repeat.
     struct SNode {
         int parent;
         int length;
-        int offset;
-        EZx0Block kind;
+        int word;
+
+        EStep Kind() const { return static_cast<EStep>(word >> 28); }
+        int Extra() const { return word & 0x0FFFFFFF; }
     };
     /// A match state arriving at a position.
     struct SArrival {
@@ -47,7 +58,8 @@ private:
         int parent;
         int length;
         int end;
-        EZx0Block kind = EZx0Block::NewOffset;
+        int literal = 0;  ///< the literal before a repeat
+        EStep kind = EStep::NewOffset;
         bool full = false;
     };
     /// The cheapest state ending in a match at a position so far.
@@ -55,16 +67,16 @@ private:
         int cost = CZx0Cost::kInfinity;
         int parent = -1;
         int length = 0;
-        int offset = 0;
-        EZx0Block kind = EZx0Block::Literal;
+        int extra = 0;  ///< as in SNode
+        EStep kind = EStep::Literal;
 
-        void Offer(int c, int p, int len, int off, EZx0Block k)
+        void Offer(int c, int p, int len, int x, EStep k)
         {
             if (c < cost) {
                 cost = c;
                 parent = p;
                 length = len;
-                offset = off;
+                extra = x;
                 kind = k;
             }
         }
@@ -75,10 +87,9 @@ private:
         int next;
     };
 
-    int AddNode(int parent, int length, int offset, EZx0Block kind)
+    int AddNode(int parent, int length, int extra, EStep kind)
     {
-        m_nodes.push_back({parent, length, offset, kind});
-        return static_cast<int>(m_nodes.size()) - 1;
+        return m_nodes.push_back({parent, length, static_cast<int>(kind) << 28 | extra});
     }
     void AddMatches(int p, int runStart);
     /// The furthest end a copy of the class `cls` of offset code reaches,
@@ -113,16 +124,15 @@ private:
         here.push_back({offset, copy, last});
     }
     /// A match state that ends a repeat or another block of its own cost.
-    int AddEnd(int cost, int parent, int length, int end, EZx0Block kind)
+    int AddEnd(int cost, int parent, int length, int end, EStep kind, int literal = 0)
     {
-        m_copies.push_back({cost, parent, length, end, kind, true});
-        return static_cast<int>(m_copies.size()) - 1;
+        return m_copies.push_back({cost, parent, length, end, literal, kind, true});
     }
     int NodeOf(const SZx0Base& base, int offset)
     {
         if (base.link < 0) {
             const SCopy& c = m_copies[static_cast<std::size_t>(~base.link)];
-            base.link = AddNode(c.parent, c.length, offset, c.kind);
+            base.link = AddNode(c.parent, c.length, c.kind == EStep::NewOffset ? offset : c.literal, c.kind);
         }
         return base.link;
     }
@@ -135,6 +145,21 @@ private:
     /// The match states that arrive at q, the cheapest per offset, as starts
     /// of literals.
     void TakeArrivals(int q);
+    /// Before position q: drops the nodes and copies that no state still
+    /// held reaches, and renumbers the rest, so that the parse's memory
+    /// follows what it holds, not what it has made.
+    void Collect(int q);
+    /// Folds rows of literal and repeat steps of one offset that nothing
+    /// else holds into one node each (CZx0Segment finds their blocks again).
+    void FoldChains();
+    /// The offset that a row of literal and repeat steps ending at `node`
+    /// repeats, or -1.
+    int ChainOffset(int node) const;
+    static int Span(const SNode& node)
+    {
+        return node.Kind() == EStep::LiteralRepeat ? node.Extra() + node.length : node.length;
+    }
+    bool ShouldCollect() const { return m_nodes.size() > m_nodeLimit || m_copies.size() > m_copyLimit; }
 
     const std::uint8_t* m_data;
     int m_size;
@@ -145,7 +170,7 @@ private:
     std::vector<int> m_updateHead;
     std::vector<SUpdate> m_updates;
     int m_freeUpdate = -1;
-    std::vector<SCopy> m_copies;
+    CZx0Pool<SCopy> m_copies;
     /// Per end, the last position where a copy to it was found, and that copy.
     std::vector<std::pair<int, int>> m_copyAt;
     /// Per class of offset code: the furthest end of a copy found so far,
@@ -154,7 +179,7 @@ private:
     int m_classEnd[kClasses] = {};
     int m_classOffset[kClasses] = {};
     int m_classOffered[kClasses] = {};
-    std::vector<SNode> m_nodes;
+    CZx0Pool<SNode> m_nodes;
     std::vector<SBest> m_match;  ///< best state ending in a match, per position
     /// Offset match states per position; the room of spent positions'
     /// lists is used again.
@@ -163,8 +188,15 @@ private:
     static constexpr std::size_t kSpareRoom = 1024;
     std::vector<int> m_spots;
     std::vector<SZx0Base> m_anyBases;
-    std::vector<std::pair<int, int>> m_lits;  ///< literal states at this position: offset, node
-    std::vector<int> m_litCost;
+    /// The literal states at this position: their offset, the node the
+    /// literal leaves, its length and the state's cost.
+    struct SLiteralState {
+        int offset;
+        int parent;
+        int literal;
+        int cost;
+    };
+    std::vector<SLiteralState> m_lits;
     std::vector<int> m_bestCost;  ///< the cheapest state per position
     std::vector<int> m_bestNode;
     /// Per length code k: the starts of offset-1 copies that reach this
@@ -172,4 +204,13 @@ private:
     std::vector<std::vector<int>> m_window;
     std::vector<std::size_t> m_windowHead;
     std::vector<std::pair<int, int>> m_suffix;
+    /// When to collect: when what was made since the last collection
+    /// exceeds the room reserved at the start and half what it kept.
+    static constexpr std::size_t kNodeRoom = std::size_t{1} << 20;
+    static constexpr std::size_t kCopyRoom = std::size_t{1} << 19;
+    std::size_t m_nodeRoom;
+    std::size_t m_copyRoom;
+    std::size_t m_nodeLimit;
+    std::size_t m_copyLimit;
+    std::vector<int> m_renumber;
 };

@@ -1606,6 +1606,57 @@ TEST_F(ConversionRun, PreviewsShareOfAvailableMemoryIsCheckedBeforeAnythingIsWri
     EXPECT_TRUE(FileExists(m_dir.File("p.png")));
 }
 
+// The packer's share: a region of 512 by 512 pixels is a copy of 32 KiB, which
+// the run without -zx0 holds in well under 16 MiB; packing it needs 60 MiB
+// (40 MiB and 640 bytes a byte). Under 48 MiB available, -zx0 alone makes the
+// run refuse, before anything is written.
+TEST_F(ConversionRun, PackersShareOfAvailableMemoryIsCheckedBeforeAnythingIsWritten)
+{
+    BITLOOM_POSIX_ONLY("the test hook set in a POSIX shell");
+    const std::string available = "export BITLOOM_TEST_AVAILABLE_BYTES=50331648;";
+    SRunResult r = Run({"-size=512,512", "in.png", "o.bin"}, available);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(32768u, Out("o.bin").size());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-zx0", "-size=512,512", "in.png", "z.bin"},
+          std::vector<std::string>{"-zx0=back", "-otxt", "-size=512,512", "in.png", "z.bin"},
+          std::vector<std::string>{"-zx0", "-ostd", "-size=512,512", "in.png"}}) {
+        SCOPED_TRACE(Trace(args));
+        r = Run(args, available);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(0u, r.err.find("Error allocating image memory: ")) << r.err;
+        EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+        EXPECT_EQ(0u, r.out.size()) << "output went out before the refusal";
+        EXPECT_FALSE(FileExists(m_dir.File("z.bin")));
+    }
+    r = Run({"-zx0", "-size=512,512", "in.png", "z.bin"}, "export BITLOOM_TEST_AVAILABLE_BYTES=134217728;");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(FileExists(m_dir.File("z.bin")));
+}
+
+// The same under an address-space limit; and a copy of 1 MiB under a limit of
+// about 1 GB converts (its packer needs 680 MiB), never stopped half-way.
+TEST_F(ConversionRun, PackersShareOfTheAddressSpaceIsCheckedBeforeAnythingIsWritten)
+{
+    BITLOOM_POSIX_ONLY("ulimit -v");
+#ifdef BITLOOM_SANITIZED
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    const std::string limit = "ulimit -v 51200;";
+    SRunResult r = Run({"-size=512,512", "in.png", "o.bin"}, limit);
+    EXPECT_EQ(0, r.status) << r.err;
+    r = Run({"-zx0", "-size=512,512", "in.png", "z.bin"}, limit);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(0u, r.err.find("Error allocating image memory: ")) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_FALSE(FileExists(m_dir.File("z.bin")));
+    r = Run({"-zx0", "-size=2048,4096", "in.png", "big.zx0"}, "ulimit -v 1000000;");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(FileExists(m_dir.File("big.zx0")));
+#endif
+}
+
 // Sizes at the int limits end to end: each converts or is refused with one
 // line, here by the memory check under a limit (a raster of 2^31 pixels is
 // 8 GiB), or for shifted copies that would pass INT_MAX pixels by their size.

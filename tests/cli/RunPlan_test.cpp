@@ -11,6 +11,7 @@
 #include "cli/ZxOptions.h"
 #include "common/MemoryGuard.h"
 #include "input/RGBAImage.h"
+#include "pack/Zx0Packer.h"
 #include "support/RunInputs.h"
 #include "zx/ZxPreview.h"
 
@@ -178,12 +179,43 @@ TEST(RunPlan, MemoryNeedCountsEveryPartHeldAtOnce)
         {{"-frames=2,1", "-attr=7", "-oattr=a.att"}, 20, 0, 80 + 8 + 4 + 2 * 2},
         // Two copies' planes and entries, and five RGBA rows of 32 pixels.
         {{"-frames=2,1", "-preview=p.png"}, 20, 0, 80 + 8 + 16 + 2 * entry + 5 * 129},
+        // The packer's parse of the copy (2 rows of 2 bytes, or 4 with the
+        // mask beside the bitmap, and with the attributes in the copy 2 more),
+        // its raw bytes and its stream.
+        {{"-zx0"}, 10, 0, 80 + 8 + CZx0Packer::MemoryNeed(4) + 3 * 4},
+        {{"-zx0", "-mask=mb"}, 10, 0, 80 + 8 + CZx0Packer::MemoryNeed(8) + 3 * 8},
+        {{"-zx0=v1", "-colour"}, 10, 0, 80 + 8 + 4 + CZx0Packer::MemoryNeed(6) + 3 * 6},
         // ... and the preview's attribute grid of each copy.
         {{"-frames=2,1", "-preview=p.png", "-colour"}, 20, 0, 80 + 8 + 16 + 2 * entry + 5 * 129 + 4 + 2 * 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " decoded " + std::to_string(c.decoded));
         EXPECT_EQ(c.need, Plan(c.args, c.pictureWidth, 2).MemoryNeed(c.decoded));
+    }
+}
+
+TEST(RunPlan, TheLargestPackedStreamIsACopyOrTheAttributeBlock)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t bytes;
+    } cases[] = {
+        // 2 rows of 2 bytes; a shifted copy is a byte wider.
+        {{"-zx0"}, 4},
+        {{"-zx0", "-mask=m"}, 4},
+        {{"-zx0", "-mask=bm"}, 8},
+        {{"-zx0", "-shift=2"}, 6},
+        // Attributes in the copy: one cell row of 2.
+        {{"-zx0", "-attr=7"}, 6},
+        // Apart from the copies: the block at the end holds every copy's, 3
+        // frames of 2 cells; in a file of their own they are not packed.
+        {{"-zx0", "-colour", "-aplace=end", "-frames=3,1", "-size=10,2"}, 6},
+        {{"-zx0", "-colour", "-aplace=end", "-frames=1,1", "-cellh=1", "-mask=mb"}, 8},
+        {{"-zx0", "-attr=7", "-oattr=a.att"}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(c.bytes, Plan(c.args, 10, 2).LargestPackedBytes());
     }
 }
 

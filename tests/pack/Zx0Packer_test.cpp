@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/Zx0Decoder.h"
@@ -77,15 +78,42 @@ std::size_t ShortestBits(const Bytes& d)
     return 0;
 }
 
-void ExpectOptimalRoundTrip(const Bytes& data, const std::string& what)
+// What the blocks cost in bits with the end marker, counted from the format
+// alone.
+std::size_t BlocksBits(const std::vector<CZx0Packer::SBlock>& blocks)
+{
+    std::size_t bits = 18;
+    bool first = true;
+    for (const CZx0Packer::SBlock& b : blocks) {
+        const unsigned length = static_cast<unsigned>(b.length);
+        switch (b.kind) {
+        case EBlock::Literal:
+            bits += (first ? 0 : 1) + Elias(length) + 8 * length;
+            break;
+        case EBlock::Repeat:
+            bits += 1 + Elias(length);
+            break;
+        case EBlock::NewOffset:
+            bits += 8 + Elias(static_cast<unsigned>(b.offset - 1) / 128 + 1) + Elias(length - 1);
+            break;
+        }
+        first = false;
+    }
+    return bits;
+}
+
+void ExpectOptimalRoundTrip(const Bytes& data, const std::string& what, std::size_t room = 0)
 {
     SCOPED_TRACE(what);
     std::vector<CZx0Packer::SBlock> blocks;
     CZx0Packer packer(EZx0Format::Current);
+    packer.SetRoom(room);
     const std::size_t bits = packer.Parse(data.data(), data.size(), blocks);
     EXPECT_EQ(ShortestBits(data), bits);
+    EXPECT_EQ(bits, BlocksBits(blocks));
     for (EZx0Format format : kFormats) {
         CZx0Packer p(format);
+        p.SetRoom(room);
         Bytes stream;
         p.Pack(data.data(), data.size(), stream);
         EXPECT_EQ((p.Bits() + 7) / 8, stream.size());
@@ -513,6 +541,75 @@ TEST(Zx0Packer, KeepsAnOldOffsetWhoseOneByteRepeatsBarelyPay)
             d.insert(d.end(), {0x40, static_cast<std::uint8_t>(0x80 + i)});
         ExpectOptimalRoundTrip(d, std::to_string(pairs) + " pairs");
     }
+}
+
+// Bytes that make the parse hold many states at once: one byte, noise, two
+// values at random, a pattern repeated with a period of 2 to 64, and such a
+// repeat with a byte changed every k bytes.
+std::vector<std::pair<std::string, Bytes>> HardCases(std::mt19937& rng, int size)
+{
+    std::vector<std::pair<std::string, Bytes>> cases;
+    const std::size_t n = static_cast<std::size_t>(size);
+    cases.emplace_back("zeros", Bytes(n, 0));
+    cases.emplace_back("random", Random(rng, size, 256));
+    Bytes two = Random(rng, size, 2);
+    for (auto& b : two)
+        b = b != 0 ? 0xFF : 0x00;
+    cases.emplace_back("two values", two);
+    for (int period : {2, 3, 7, 16, 33, 64}) {
+        const Bytes pattern = Random(rng, period, 256);
+        Bytes d(n);
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = pattern[i % pattern.size()];
+        cases.emplace_back("period " + std::to_string(period), d);
+        for (int every : {5, 13}) {
+            Bytes near = d;
+            for (std::size_t i = static_cast<std::size_t>(every) - 1; i < n; i += static_cast<std::size_t>(every))
+                near[i] = static_cast<std::uint8_t>(near[i] ^ (1U << (i % 8)));
+            cases.emplace_back("period " + std::to_string(period) + ", a byte changed every " + std::to_string(every),
+                               near);
+        }
+    }
+    return cases;
+}
+
+TEST(Zx0Packer, EqualsThePlainSearchOnRepeatsNearRepeatsAndNoise)
+{
+    // Also where the parse collects and folds the rows of literals and
+    // repeats it holds every few positions, as it does on long inputs.
+    std::mt19937 rng(29);
+    for (int size : {40, 130, 300})
+        for (const auto& c : HardCases(rng, size))
+            for (std::size_t room : {std::size_t{0}, std::size_t{16}})
+                ExpectOptimalRoundTrip(
+                    c.second, c.first + ", " + std::to_string(size) + " bytes, room " + std::to_string(room), room);
+}
+
+TEST(Zx0Packer, FoldedRowsOfOneOffsetGiveTheShortestStream)
+{
+    // Pairs of a mask byte that an old offset repeats and a new byte: the
+    // parse holds one row of literals and repeats per offset, and a small
+    // room folds them while they grow.
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        Bytes d;
+        const int size = 60 + static_cast<int>(rng() % 200);
+        while (static_cast<int>(d.size()) < size)
+            d.insert(d.end(), {static_cast<std::uint8_t>(rng() % 4 == 0 ? 0x00 : 0xFF),
+                               static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() : 0)});
+        for (std::size_t room : {std::size_t{4}, std::size_t{32}})
+            ExpectOptimalRoundTrip(d, "masked " + std::to_string(round) + ", room " + std::to_string(room), room);
+    }
+}
+
+TEST(Zx0Packer, RoundTripsOnLongHardCasesInEveryForm)
+{
+    std::mt19937 rng(48);
+    for (const auto& c : HardCases(rng, 6000))
+        for (EZx0Format format : kFormats) {
+            SCOPED_TRACE(c.first);
+            EXPECT_EQ(c.second, CZx0Decoder(format).Decode(Pack(c.second, format)));
+        }
 }
 
 TEST(Zx0Packer, RoundTripsOnRandomBytesAndLongRunsInEveryForm)
