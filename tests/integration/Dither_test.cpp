@@ -73,7 +73,7 @@ TEST_F(Dither, MonochromeBytesAndMirror)
         SCOPED_TRACE(c.args[0]);
         const SRunResult r = Run(args);
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.out, r.OutText());
         EXPECT_EQ("", r.err);
     }
 }
