@@ -337,12 +337,13 @@ TEST(ZxSwitches, ValueSwitchesFromFramesOnSayWhatIsValid)
         const std::string valid = row.valid;
         for (const std::string& word : row.WordList())
             EXPECT_NE(std::string::npos, valid.find(word)) << valid;
-        const std::string range = "from " + std::to_string(row.low) + " to " + std::to_string(row.high);
         if (row.kind == EZxValue::Number && row.words == nullptr) {
-            EXPECT_EQ("a number " + range, valid);
+            EXPECT_EQ("a number from " + std::to_string(row.low) + " to " + std::to_string(row.high), valid);
         }
         if (row.kind == EZxValue::NumberPair) {
-            EXPECT_NE(std::string::npos, valid.find(range)) << valid;
+            EXPECT_NE(std::string::npos,
+                      valid.find("from " + std::to_string(row.low) + " to " + std::to_string(row.high)))
+                << valid;
         }
     }
     EXPECT_TRUE(fromFrames);

@@ -73,9 +73,23 @@ TEST_F(Dither, MonochromeBytesAndMirror)
         SCOPED_TRACE(c.args[0]);
         const SRunResult r = Run(args);
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.out, r.OutText());
         EXPECT_EQ("", r.err);
     }
+}
+
+// 30 blue, 20 red and 14 green pixels: counting takes blue and red, the
+// error blue and green (each step in ZxColour_test).
+TEST_F(Dither, FitByErrorChoosesOtherColours)
+{
+    WriteFileBytes(m_dir.File("cell.png"), RgbPicture(8, 8, [](int x, int y) {
+                       const int k = 8 * y + x;
+                       return k < 30 ? SRgb{0, 0, 0xD7} : k < 50 ? SRgb{0xD7, 0, 0} : SRgb{0, 0xD7, 0};
+                   }));
+    const SRunResult counted = Run({"-colour", "-clash=ignore", "-otxt", "-ostd", "cell.png"});
+    EXPECT_EQ("db 0\ndb 0\ndb 0\ndb 3\ndb 255\ndb 255\ndb 192\ndb 0\ndb 10\n", counted.out);
+    const SRunResult fitted = Run({"-colour", "-fit=error", "-clash=ignore", "-otxt", "-ostd", "cell.png"});
+    EXPECT_EQ("db 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 63\ndb 255\ndb 12\n", fitted.out);
 }
 
 // Under -fit=error the clash lines are those of counting; a dithered picture
