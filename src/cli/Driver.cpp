@@ -33,8 +33,8 @@ void PrintBanner(bool withBuildLines)
     std::cout << "  zlib v" ZLIB_VERSION << std::endl;
 }
 
-// `reason`, when given, says what is wrong with an argument that is fine on
-// its own but not with the others.
+// `reason`, when given, says what is wrong with an argument: what values are
+// valid, or why one that is fine on its own cannot go with the others.
 void PrintParameterError(int index, const char* argument, const std::string& reason)
 {
     std::cerr << "Error with parameter " << index << ": " << argument;
@@ -87,7 +87,8 @@ int BitloomMain(int argc, const char* const argv[])
     int badIndex = options.Parse(argc, argv);
     // Arguments that are each fine may still not go together; help and
     // version win over that, as they win over a rejected argument.
-    std::string reason;
+    // A value wrong on its own says what is valid, where its switch tells.
+    std::string reason = badIndex != 0 ? options.RejectedValueReason() : std::string();
     if (badIndex == 0 && !options.m_help && !options.m_version)
         badIndex = options.CheckCombinations(reason);
 

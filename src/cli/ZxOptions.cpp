@@ -212,6 +212,8 @@ bool CZxOptions::ReadValue(const SZxSwitch& row, const std::string& value, const
         break;
     }
     const bool accepted = !m_rejected;
+    if (!accepted && !wasRejected && row.valid != nullptr)
+        m_rejectedValueReason = row.valid;
     m_rejected = m_rejected || wasRejected;
     return accepted;
 }

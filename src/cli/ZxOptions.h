@@ -129,6 +129,9 @@ public:
     int LastIndex(const std::string& name) const;
     /// The value of that occurrence as typed (empty when it was not given).
     const std::string& LastValue(const std::string& name) const;
+    /// What is valid for the switch whose value Parse() rejected, as its row
+    /// says; empty when the rejected argument is no such value.
+    const std::string& RejectedValueReason() const { return m_rejectedValueReason; }
 
 private:
     struct SLast {
@@ -146,4 +149,5 @@ private:
     void Remember(const std::string& name, const std::string& typed);
 
     std::map<std::string, SLast> m_last;  ///< by LastIndex()'s names
+    std::string m_rejectedValueReason;
 };

@@ -129,39 +129,48 @@ const std::vector<SZxSwitch> kSwitches = {
     Value("ohex=", EZxValue::Text, PutHexPrefix),
     Value("frames=", EZxValue::NumberPair, PutPair<&O::m_framesX, &O::m_framesY>)
         .Range(1, 4096)
+        .Valid("two numbers c,r from 1 to 4096")
         .Help("-frames=c,r", "Convert a grid of c by r frames (1..4096 each), row by row")
         .Example(1, "-frames=4,1 -shift=8 -mask=mb -otxt -label=walk walk.png walk.asm"),
     Value("shift=", EZxValue::Number, PutNumber<&O::m_shift>)
         .Range(2, 8)
         .Words("2 4 8")
+        .Valid("2, 4 or 8")
         .Help("-shift=n", "Write n pre-shifted copies of every frame (2, 4 or 8)"),
     Value("order=", EZxValue::Word, PutWord<&O::m_order>)
         .Words("rows cols cells screen rcs")
+        .Valid("rows, cols, cells, screen or rcs")
         .Help("-order=<order>", "Byte order: rows (default), cols, cells, screen or rcs")
         .Example(4, "-order=cells -bright=100 -alpha=0 font.png font.bin"),
     Value("attr=", EZxValue::Number, PutNumber<&O::m_attr>)
         .Range(0, 255)
+        .Valid("a number from 0 to 255")
         .Help("-attr=n", "Attribute lines of value n (0..255) after every copy")
         .Example(11, "-order=screen -attr=7 mono.png mono.scr"),
     Value("cellh=", EZxValue::Number, PutNumber<&O::m_cellHeight>)
         .Range(1, 8)
         .Words("8 4 2 1")
+        .Valid("8, 4, 2 or 1")
         .Help("-cellh=n", "Attribute cells of n rows: 8 (default), 4, 2 or 1")
         .Example(12, "-frames=8,8 -size=16,16 -colour -cellh=2 -aorder=cols -aplace=end tiles.png tiles.bin"),
     Value("aorder=", EZxValue::Word, PutWord<&O::m_attrOrder>)
         .Words("rows cols cells screen")
+        .Valid("rows, cols, cells or screen")
         .Help("-aorder=<order>",
               "Attribute line order: rows, cols, cells or screen\n"
               "(default: as the bitmap's order)"),
     Value("aplace=", EZxValue::Word, PutWord<&O::m_attrPlace>)
         .Words("copy end")
+        .Valid("copy or end")
         .Help("-aplace=<place>",
               "Attribute lines after each copy (copy, default)\n"
               "or after the last copy (end)"),
     Value("oattr=", EZxValue::File, PutText<&O::m_attrFile>)
+        .Valid("a file name")
         .Help("-oattr=FILE", "Write the attribute lines to FILE instead")
         .Example(13, "-order=screen -colour -oattr=title.att title.png title.bin"),
     Value("label=", EZxValue::Label, PutText<&O::m_label>)
+        .Valid("a name of 1 to 64 letters, digits and _, not starting with a digit")
         .Help("-label=NAME", "Label line before each copy (text), or the C array name"),
     Flag("oc", PutForm<EZxForm::C>)
         .ChoosesForm()
@@ -169,11 +178,14 @@ const std::vector<SZxSwitch> kSwitches = {
         .Example(3, "-oc -oh=ship.h -order=cols -clear -mask=mb ship.png ship.c"),
     Value("bright=", EZxValue::Number, PutNumber<&O::m_brightThreshold>)
         .Range(0, 256)
+        .Valid("a number from 0 to 256")
         .Help("-bright=n", "Bitmap bit 1 when brightness >= n (0..256, default 128)"),
     Value("alpha=", EZxValue::Number, PutNumber<&O::m_alphaThreshold>)
         .Range(0, 255)
+        .Valid("a number from 0 to 255")
         .Help("-alpha=n", "Mask bit 1 when alpha <= n (0..255, default 128)"),
     Value("preview=", EZxValue::File, PutText<&O::m_previewFile>)
+        .Valid("a file name")
         .Help("-preview=FILE", "Also write a PNG picture of the converted planes")
         .Example(2, "-preview=check.png -frames=8,2 -mirror -mask=mb sheet.png"),
     Flag("clear", Put<&O::m_clearMasked, true>).Help("-clear", "Bitmap bit 0 wherever the mask bit is 1"),
@@ -184,21 +196,25 @@ const std::vector<SZxSwitch> kSwitches = {
     Flag("color", Put<&O::m_colour, true>).SameAs("-colour"),
     Value("paper=", EZxValue::Number, PutNumber<&O::m_paper>)
         .Range(0, 7)
+        .Valid("a number from 0 to 7")
         .Help("-paper=n", "With -colour: a cell holding colour n (0..7) takes it as paper")
         .Example(6, "-order=cells -colour -paper=0 -clash=error font.png font.bin"),
     Value("clash=", EZxValue::Word, PutWord<&O::m_clash>)
         .Words("warn error ignore")
+        .Valid("warn, error or ignore")
         .Help("-clash=<mode>",
               "With -colour, a cell one attribute cannot show: warn\n"
               "(default), error (nothing is written) or ignore"),
     Value("fit=", EZxValue::Word, PutWord<&O::m_fit>)
         .Words("count error")
+        .Valid("count or error")
         .Help("-fit=<mode>",
               "With -colour, how a cell's colours are chosen: count\n"
               "(default, the most pixels) or error (the least error)")
         .Example(15, "-order=screen -colour -fit=error art.png art.scr"),
     Value("dither=", EZxValue::Word, PutWord<&O::m_dither>)
         .Words("none floyd atkinson jjn stucki burkes sierra sierra2 sierralite bayer2 bayer4 bayer8")
+        .Valid("none, floyd, atkinson, jjn, stucki, burkes, sierra, sierra2, sierralite, bayer2, bayer4 or bayer8")
         .Help("-dither=<name>",
               "Dither the bitmap: none (default), floyd, atkinson, jjn,\n"
               "stucki, burkes, sierra, sierra2, sierralite (error\n"
@@ -209,28 +225,33 @@ const std::vector<SZxSwitch> kSwitches = {
         .Example(17, "-order=screen -colour -dither=jjn -serpentine photo.png photo.scr"),
     Value("diffuse=", EZxValue::Number, PutNumber<&O::m_diffuse>)
         .Range(1, 100)
+        .Valid("a number from 1 to 100")
         .Help("-diffuse=n", "With error diffusion: pass on n% of each error (1..100)")
         .Example(18, "-dither=atkinson -diffuse=75 -bright=120 sketch.png sketch.bin"),
     Flag("unique", Put<&O::m_unique, true>)
         .Help("-unique", "Write a frame that repeats an earlier frame only once")
         .Example(7, "-frames=32,24 -colour -unique -map=level.map -otxt -label=tile level.png tiles.asm"),
     Value("map=", EZxValue::File, PutText<&O::m_mapFile>)
+        .Valid("a file name")
         .Help("-map=FILE", "Also write the map: every frame's number among those written"),
     Flag("zx0", PutZx0)
         .Help("-zx0[=v1|back]", "Every copy as one ZX0 stream (v1: classic, back: backwards)")
         .Example(8, "-order=rcs -colour -zx0 title.png title.zx0"),
-    Value("zx0=", EZxValue::Word, PutZx0Word).Words("v1 back").SameAs("-zx0"),
+    Value("zx0=", EZxValue::Word, PutZx0Word).Words("v1 back").SameAs("-zx0").Valid("v1 or back"),
     Flag("table", Put<&O::m_table, true>)
         .Help("-table", "After the copies, a table of their addresses and sizes")
         .Example(9, "-oc -oh=walk.h -table -frames=4,1 -mask=mb walk.png walk.c"),
     Value("oh=", EZxValue::File, PutText<&O::m_headerFile>)
+        .Valid("a file name")
         .Help("-oh=FILE", "With -oc: also write a C header declaring the arrays"),
     Value("otap=", EZxValue::TapeName, Both<PutText<&O::m_tapName>, PutForm<EZxForm::Tape>>)
         .ChoosesForm()
+        .Valid("1 to 10 printable ASCII characters")
         .Help("-otap=NAME", "Output as a tape file of one CODE block NAME (1..10 chars)")
         .Example(10, "-order=screen -colour -otap=title -org=16384 title.png title.tap"),
     Value("org=", EZxValue::Number, PutNumber<&O::m_org>)
         .Range(0, 65535)
+        .Valid("a number from 0 to 65535")
         .Help("-org=n", "With -otap=: load address (default 32768, 16384 for screens)"),
     Flag("loader", Put<&O::m_loader, true>)
         .Help("-loader", "With -otap=: a BASIC loader before the block, for LOAD \"\"")

@@ -46,7 +46,8 @@ struct SZxSwitch {
     const char* example = nullptr;  ///< --help: an example, after the program name
     int exampleAt = 0;              ///< the example's place among the examples (1 first)
     /// What values are valid, for the line that reports a rejected value
-    /// (none yet: those lines name the argument alone).
+    /// ("-paper=8 (a number from 0 to 7)"); the switches before -frames=
+    /// have none, and their lines name the argument alone.
     const char* valid = nullptr;
 
     /// The row with one field set, for building the table.

@@ -16,7 +16,13 @@ namespace {
 class CRowBits {
 public:
     explicit CRowBits(int bytes) : m_bytes(static_cast<std::size_t>(bytes), 0) {}
-    void Set(int x) { m_bytes[static_cast<std::size_t>(x >> 3)] |= static_cast<std::uint8_t>(0x80u >> (x & 7)); }
+    /// Sets bit x when `on`, without a branch: dithered bits follow no pattern
+    /// a processor could guess.
+    void Put(int x, bool on)
+    {
+        m_bytes[static_cast<std::size_t>(x >> 3)] |=
+            static_cast<std::uint8_t>(static_cast<unsigned>(on) << (7 - (x & 7)));
+    }
     // Writes the row over a bitmap row, inverted as the plane is, and starts
     // the next one empty.
     void Store(std::uint8_t* row, unsigned flip)
@@ -98,9 +104,8 @@ void CZxDither::Monochrome(CZxImage& zx, CRGBAImage& source, const SZxDither& se
                 const CRGBAPixel* row = &source.At(static_cast<std::uint32_t>(y), 0);
                 const std::uint8_t* mask = zx.MaskRow(y);
                 for (int x = 0; x < inWidth; ++x)
-                    if (!(maskForces && MaskBit(mask, x, maskFlip)) &&
-                        Brightness(row[x]) >= bayer.Threshold(x, y) + threshold - 128)
-                        bits.Set(x);
+                    bits.Put(x, !(maskForces && MaskBit(mask, x, maskFlip)) &&
+                                    Brightness(row[x]) >= bayer.Threshold(x, y) + threshold - 128);
             }
             bits.Store(zx.ImageRow(y), imageFlip);
         }
@@ -117,9 +122,8 @@ void CZxDither::Monochrome(CZxImage& zx, CRGBAImage& source, const SZxDither& se
                 [&](int x, int v[1]) { v[0] = Brightness(row[x]); },
                 [&](int x, const int v[1], int level[1]) {
                     const bool on = v[0] >= threshold;
-                    level[0] = on ? 255 : 0;
-                    if (on)
-                        bits.Set(x);
+                    level[0] = -static_cast<int>(on) & 255;
+                    bits.Put(x, on);
                 });
         }
         bits.Store(zx.ImageRow(y), imageFlip);
@@ -158,8 +162,7 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
                     continue;
                 const SCellColours& cell = cells[static_cast<std::size_t>(x >> 3)];
                 const int v[3] = {row[x].r, row[x].g, row[x].b};
-                if (256 * Projection(cell, v) >= bayer.Threshold(x, y) * cell.den)
-                    bits.Set(x);
+                bits.Put(x, 256 * Projection(cell, v) >= bayer.Threshold(x, y) * cell.den);
             }
         } else {
             diffusion.Row<3>(
@@ -173,12 +176,11 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
                     const SCellColours& cell = cells[static_cast<std::size_t>(x >> 3)];
                     // d2(v, I) < d2(v, P)  <=>  2 (v - P).e > e.e
                     const bool on = 2 * Projection(cell, v) > cell.den;
-                    const int* chosen = on ? cell.ink : cell.paper;
-                    level[0] = chosen[0];
-                    level[1] = chosen[1];
-                    level[2] = chosen[2];
-                    if (on)
-                        bits.Set(x);
+                    const int pick = -static_cast<int>(on);  // all ones for the ink
+                    level[0] = cell.paper[0] + (cell.e[0] & pick);
+                    level[1] = cell.paper[1] + (cell.e[1] & pick);
+                    level[2] = cell.paper[2] + (cell.e[2] & pick);
+                    bits.Put(x, on);
                 });
         }
         bits.Store(zx.ImageRow(y), imageFlip);

@@ -334,14 +334,20 @@ TEST(Driver, ClashingArgumentsAreParameterErrors)
         {{"-ss", "-otap=t", "-Loader", "-otxt", "in.png"},
          false,
          "Error with parameter 3: -Loader (a loader needs -otap=)\n"},
-        // Values that are rejected on their own keep the line without a reason.
-        {{"-ss", "in.png", "-org=x"}, false, "Error with parameter 3: -org=x\n"},
-        {{"-ss", "in.png", "-org=65536", "-otap=t"}, false, "Error with parameter 3: -org=65536\n"},
-        {{"-ss", "in.png", "-otap=elevenchars"}, false, "Error with parameter 3: -otap=elevenchars\n"},
-        {{"-ss", "in.png", "-otap="}, false, "Error with parameter 3: -otap=\n"},
-        {{"-ss", "in.png", "-oh=", "-oc"}, false, "Error with parameter 3: -oh=\n"},
+        // A value wrong on its own, for a switch from -frames= on, says what
+        // is valid; an unknown switch, or a whole switch given a value, has
+        // the line without a reason.
+        {{"-ss", "in.png", "-org=x"}, false, "Error with parameter 3: -org=x (a number from 0 to 65535)\n"},
+        {{"-ss", "in.png", "-org=65536", "-otap=t"},
+         false,
+         "Error with parameter 3: -org=65536 (a number from 0 to 65535)\n"},
+        {{"-ss", "in.png", "-otap=elevenchars"},
+         false,
+         "Error with parameter 3: -otap=elevenchars (1 to 10 printable ASCII characters)\n"},
+        {{"-ss", "in.png", "-otap="}, false, "Error with parameter 3: -otap= (1 to 10 printable ASCII characters)\n"},
+        {{"-ss", "in.png", "-oh=", "-oc"}, false, "Error with parameter 3: -oh= (a file name)\n"},
         {{"-ss", "in.png", "-table=1"}, false, "Error with parameter 3: -table=1\n"},
-        {{"-ss", "-colour", "in.png", "-paper=8"}, false, "Error with parameter 4: -paper=8\n"},
+        {{"-ss", "-colour", "in.png", "-paper=8"}, false, "Error with parameter 4: -paper=8 (a number from 0 to 7)\n"},
         {{"-ss", "in.png", "-frob"}, false, "Error with parameter 3: -frob\n"},
     };
     for (const auto& c : cases) {
@@ -352,6 +358,64 @@ TEST(Driver, ClashingArgumentsAreParameterErrors)
         EXPECT_EQ(c.err, r.err);
         EXPECT_FALSE(FileExists(dir.File("in.png.out")));
     }
+}
+
+// Every switch from -frames= on that takes a value names what is valid when
+// its value is wrong on its own; the earlier switches keep their lines as
+// they were.
+TEST(Driver, ValueWrongOnItsOwnSaysWhatIsValid)
+{
+    CTempDir dir;
+    WriteFileBytes(dir.File("in.png"), EncodePng(MakeRgba(8, 1, std::vector<std::uint8_t>(32, 255))));
+    const std::string frames = " (two numbers c,r from 1 to 4096)";
+    const std::string file = " (a file name)";
+    const struct {
+        std::string arg;
+        std::string reason;
+    } cases[] = {
+        {"-frames=0,1", frames},
+        {"-frames=3", frames},
+        {"-Frames=4097,1", frames},
+        {"-shift=3", " (2, 4 or 8)"},
+        {"-order=screens", " (rows, cols, cells, screen or rcs)"},
+        {"-attr=256", " (a number from 0 to 255)"},
+        {"-cellh=3", " (8, 4, 2 or 1)"},
+        {"-aorder=rcs", " (rows, cols, cells or screen)"},
+        {"-aplace=middle", " (copy or end)"},
+        {"-oattr=", file},
+        {"-label=9lives", " (a name of 1 to 64 letters, digits and _, not starting with a digit)"},
+        {"-bright=257", " (a number from 0 to 256)"},
+        {"-alpha=-1", " (a number from 0 to 255)"},
+        {"-preview=", file},
+        {"-paper=8", " (a number from 0 to 7)"},
+        {"/clash=loud", " (warn, error or ignore)"},
+        {"-map=", file},
+        {"-zx0=v2", " (v1 or back)"},
+        {"-oh=", file},
+        {"-otap=eleven char", " (1 to 10 printable ASCII characters)"},
+        {"-org=70000", " (a number from 0 to 65535)"},
+        {"-fit=most", " (count or error)"},
+        {"-dither=ordered",
+         " (none, floyd, atkinson, jjn, stucki, burkes, sierra, sierra2, sierralite, bayer2, bayer4 or bayer8)"},
+        {"-diffuse=0", " (a number from 1 to 100)"},
+        // Before -frames=: the argument alone, as ever.
+        {"-pos=1", ""},
+        {"-size=a,b", ""},
+        {"-mask=bmb", ""},
+        {"-mc=ff", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        SRunResult r = RunBitloom({"-ss", "in.png", c.arg}, dir.Path());
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("Error with parameter 3: " + c.arg + c.reason + "\n", r.err);
+        EXPECT_EQ("", r.OutText());
+    }
+    // Usage first when no input name came before it, then the same line.
+    SRunResult r = RunBitloom({"-ss", "-paper=9"}, dir.Path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(FullUsage() + "\n", r.OutText());
+    EXPECT_EQ("Error with parameter 2: -paper=9 (a number from 0 to 7)\n", r.err);
 }
 
 }  // namespace

@@ -320,4 +320,33 @@ TEST(ZxSwitches, RowsReadTheirValuesByKind)
     }
 }
 
+// Every value switch from -frames= on says what is valid, in words that
+// match what it takes: each of its words, its range; none before -frames=
+// does, so their lines stay as they were.
+TEST(ZxSwitches, ValueSwitchesFromFramesOnSayWhatIsValid)
+{
+    bool fromFrames = false;
+    for (const SZxSwitch& row : CZxSwitches::Rows()) {
+        SCOPED_TRACE(row.Written());
+        fromFrames = fromFrames || row.Written() == "-frames=";
+        if (!fromFrames || !row.TakesValue()) {
+            EXPECT_EQ(nullptr, row.valid);
+            continue;
+        }
+        ASSERT_NE(nullptr, row.valid);
+        const std::string valid = row.valid;
+        for (const std::string& word : row.WordList())
+            EXPECT_NE(std::string::npos, valid.find(word)) << valid;
+        if (row.kind == EZxValue::Number && row.words == nullptr) {
+            EXPECT_EQ("a number from " + std::to_string(row.low) + " to " + std::to_string(row.high), valid);
+        }
+        if (row.kind == EZxValue::NumberPair) {
+            EXPECT_NE(std::string::npos,
+                      valid.find("from " + std::to_string(row.low) + " to " + std::to_string(row.high)))
+                << valid;
+        }
+    }
+    EXPECT_TRUE(fromFrames);
+}
+
 }  // namespace

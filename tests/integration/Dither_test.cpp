@@ -73,9 +73,23 @@ TEST_F(Dither, MonochromeBytesAndMirror)
         SCOPED_TRACE(c.args[0]);
         const SRunResult r = Run(args);
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.out, r.OutText());
         EXPECT_EQ("", r.err);
     }
+}
+
+// 30 blue, 20 red and 14 green pixels: counting takes blue and red, the
+// error blue and green (each step in ZxColour_test).
+TEST_F(Dither, FitByErrorChoosesOtherColours)
+{
+    WriteFileBytes(m_dir.File("cell.png"), RgbPicture(8, 8, [](int x, int y) {
+                       const int k = 8 * y + x;
+                       return k < 30 ? SRgb{0, 0, 0xD7} : k < 50 ? SRgb{0xD7, 0, 0} : SRgb{0, 0xD7, 0};
+                   }));
+    const SRunResult counted = Run({"-colour", "-clash=ignore", "-otxt", "-ostd", "cell.png"});
+    EXPECT_EQ("db 0\ndb 0\ndb 0\ndb 3\ndb 255\ndb 255\ndb 192\ndb 0\ndb 10\n", counted.out);
+    const SRunResult fitted = Run({"-colour", "-fit=error", "-clash=ignore", "-otxt", "-ostd", "cell.png"});
+    EXPECT_EQ("db 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 63\ndb 255\ndb 12\n", fitted.out);
 }
 
 // Under -fit=error the clash lines are those of counting; a dithered picture
@@ -161,12 +175,33 @@ TEST_F(Dither, CombinationsAndValues)
         EXPECT_EQ(c.status, r.status);
         EXPECT_EQ(c.err, r.err);
     }
-    for (const char* bad : {"-fit=", "-fit=most", "-dither=", "-dither=floyd2", "-dither=bayer16", "-diffuse=0",
-                            "-diffuse=101", "-diffuse=", "-diffuse=-5", "-diffuse=5%", "-serpentine=1"}) {
-        SCOPED_TRACE(bad);
-        const SRunResult r = Run({bad, "in.png"});
+    // A wrong value says what is valid; a whole switch given a value is no
+    // switch, and gets the line alone.
+    const std::string fit = " (count or error)";
+    const std::string dither =
+        " (none, floyd, atkinson, jjn, stucki, burkes, sierra, sierra2, sierralite, bayer2, bayer4 or bayer8)";
+    const std::string diffuse = " (a number from 1 to 100)";
+    const struct {
+        const char* bad;
+        std::string reason;
+    } values[] = {
+        {"-fit=", fit},
+        {"-fit=most", fit},
+        {"-dither=", dither},
+        {"-dither=floyd2", dither},
+        {"-dither=bayer16", dither},
+        {"-diffuse=0", diffuse},
+        {"-diffuse=101", diffuse},
+        {"-diffuse=", diffuse},
+        {"-diffuse=-5", diffuse},
+        {"-diffuse=5%", diffuse},
+        {"-serpentine=1", ""},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.bad);
+        const SRunResult r = Run({v.bad, "in.png"});
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ(std::string("Error with parameter 2: ") + bad + "\n", r.err);
+        EXPECT_EQ(std::string("Error with parameter 2: ") + v.bad + v.reason + "\n", r.err);
     }
 }
 
