@@ -53,4 +53,41 @@ TEST(HeaderSink, DeclaresWhatTheMainDataWrote)
                       .find("#include \"walk.h\"\nconst unsigned char walk_0[2] = {"));
 }
 
+// With -map= the header declares the map and its grid: 1 by 1 without
+// -frames=.
+TEST(HeaderSink, DeclaresTheMapOfOneFrame)
+{
+    CTempDir dir;
+    const CRunPlan plan(ParsedOptions(dir.File("pic.png"), {"-oc", "-oh=" + dir.File("pic.h"),
+                                                            "-map=" + dir.File("m.c"), dir.File("pic.c")}),
+                        8, 2);
+    CDataSink data(plan);
+    CTileSet tiles(false, 1);
+    CHeaderSink header(data, plan, tiles);
+    COutputSet outputs;
+    data.Open(outputs);
+    header.Open(outputs);
+    const CZxImage copy = HandCopy({0xF0, 0x81});
+    const SCopyPlace place{tiles.Place({}), 0, 0};
+    data.Take(copy, place);
+    header.Take(copy, place);
+    data.Finish();
+    header.Finish();
+    outputs.Commit();
+    EXPECT_EQ(
+        "#ifndef PIC_H\n"
+        "#define PIC_H\n"
+        "extern const unsigned char pic[2];\n"
+        "extern const unsigned char pic_map[1];\n"
+        "#define pic_FRAMES 1\n"
+        "#define pic_COPIES 1\n"
+        "#define pic_SIZE 2\n"
+        "#define pic_WIDTH 1\n"
+        "#define pic_HEIGHT 2\n"
+        "#define pic_MAP_WIDTH 1\n"
+        "#define pic_MAP_HEIGHT 1\n"
+        "#endif\n",
+        FromPlatformText(ReadFileBytes(dir.File("pic.h"))));
+}
+
 }  // namespace
