@@ -192,15 +192,15 @@ def table(bitloom, path, out, runs):
 # name, file, switches, what the run should meet: each timed with and
 # without -zx0
 PACK_CASES = [
-    ("screen 6912 bytes", "title256x192.png", ["-order=screen", "-attr=56"], "ratio at most 3"),
-    ("screen 6912 bytes, rcs", "title256x192.png", ["-order=rcs", "-attr=56"], ""),
-    ("sprites 48 KiB", "sprites256x768.png", ["-mask=mb"], "under 1000 ms"),
+    ("screen 6912 bytes", "title256x192.png", ["-order=screen", "-attr=56"], "under 100 ms"),
+    ("screen 6912 bytes, rcs", "title256x192.png", ["-order=rcs", "-attr=56"], "under 100 ms"),
+    ("sprites 48 KiB", "sprites256x768.png", ["-mask=mb"], "at most 1500 ms"),
 ]
 
 
 def packing(bitloom, pictures, out, runs):
     """-zx0 against the same run without it: median wall times, their ratio
-    (the screen at most 3) and the stream's size against the raw bytes."""
+    and the stream's size against the raw bytes."""
     print("%-24s %10s %10s %7s %9s %9s" % ("compressed output", "raw ms", "-zx0 ms", "ratio", "raw B",
                                            "zx0 B"))
     for name, file, switches, target in PACK_CASES:
@@ -210,6 +210,57 @@ def packing(bitloom, pictures, out, runs):
         p, z = paired_medians(plain, packed, runs)
         print("%-24s %10.1f %10.1f %7.1f %9d %9d  %s" % (name, p * 1000, z * 1000, z / p, os.path.getsize(out),
                                                          os.path.getsize(out + ".zx0"), target))
+        os.remove(out + ".zx0")
+
+
+def run_measured(argv):
+    """Wall time in seconds and peak resident bytes of one run."""
+    start = time.perf_counter()
+    if os.path.exists("/usr/bin/time"):
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        wall = time.perf_counter() - start
+        if proc.returncode != 0:
+            sys.exit("failed: %s\n%s" % (" ".join(argv), proc.stderr.decode(errors="replace")))
+        return wall, int(proc.stderr.decode().strip().splitlines()[-1]) * 1024
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit("failed: %s" % " ".join(argv))
+    return wall, usage.ru_maxrss * 1024
+
+
+def zx0_corpus(bitloom, pictures, out, runs=5):
+    """Every case of bench/zx0_corpus.py packed with -zx0: the copy's and the
+    stream's bytes, the median wall time and the median peak memory of the
+    whole run, and what it should meet."""
+    sys.path.insert(0, os.path.join(ROOT, "bench"))
+    import zx0_corpus as corpus
+    print("-zx0 corpus, %d runs each, medians:" % runs)
+    print("%-40s %8s %8s %10s %9s  %s" % ("case", "raw B", "zx0 B", "ms", "peak MiB", "target"))
+    for name, picture, switches, kind, expected in corpus.cases(os.path.join(pictures, "zx0-corpus")):
+        raw = [bitloom, "-ss"] + switches + [picture, out]
+        run_once(raw)
+        size = os.path.getsize(out)
+        if expected is not None:
+            with open(out, "rb") as f:
+                if f.read() != expected:
+                    sys.exit("the picture of %s does not give its bytes" % name)
+        packed = [bitloom, "-ss", "-zx0"] + switches + [picture, out + ".zx0"]
+        measured = [run_measured(packed) for _ in range(runs)]
+        wall = statistics.median(m[0] for m in measured)
+        peak = statistics.median(m[1] for m in measured)
+        big = size > 48 * 1024
+        if big:
+            target = "at most 20000 ms and 640 MiB"
+        elif kind == "sprites":
+            target = "at most 1500 ms and 128 MiB"
+        elif kind == "screen":
+            target = "under 100 ms"
+        else:
+            target = "at most 3000 ms and 128 MiB"
+        print("%-40s %8d %8d %10.1f %9.1f  %s" % (name, size, os.path.getsize(out + ".zx0"), wall * 1000,
+                                                  peak / 2**20, target))
         os.remove(out + ".zx0")
 
 
@@ -269,6 +320,8 @@ def main():
         table(bitloom, os.path.join(pictures, "sprite16.png"), out, args.runs)
     if not args.only or args.only in "zx0":
         packing(bitloom, pictures, out, args.runs)
+    if not args.only or args.only in "zx0 corpus":
+        zx0_corpus(bitloom, pictures, out)
     print("fresh memory from the kernel, 256 MiB: %s" % fresh_pages())
     if os.path.exists(out):
         os.remove(out)

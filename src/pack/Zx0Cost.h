@@ -2,6 +2,7 @@
 // old offset can still save that the parse prunes by (doc/zx0-parse.md).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -16,6 +17,33 @@ struct SZx0OffsetBits {
             for (unsigned v = msb + 1; v != 0; v >>= 1)
                 ++length;
             bits[msb] = static_cast<std::uint8_t>(2 * length - 1);
+        }
+    }
+};
+
+/// The least k with 4k + 2 * BitLength(2k) >= bits, for bits below 4096: k
+/// one-byte repeats save at most that much over one literal across their
+/// bytes (doc/zx0-parse.md, F6). Past the table it gives the table's last
+/// count, fewer than the true one (so a state is only ever kept for it) but
+/// more than a search for them ever finds.
+struct SZx0SingleRepeats {
+    static constexpr int kTable = 4096;
+    int counts[kTable] = {};
+    static constexpr int Length(unsigned v)
+    {
+        int bits = 0;
+        for (; v != 0; v >>= 1)
+            ++bits;
+        return bits;
+    }
+    constexpr SZx0SingleRepeats()
+    {
+        int k = 1;
+        for (int bits = 0; bits < kTable; ++bits) {
+            // The count only grows with the bits.
+            while (4 * k + 2 * Length(static_cast<unsigned>(2 * k)) < bits)
+                ++k;
+            counts[bits] = k;
         }
     }
 };
@@ -75,11 +103,20 @@ public:
     }
     /// The fewest one-byte repeats that can save `bits` more than
     /// RepeatSaving.
-    static int SinglesNeeded(int bits);
+    static int SinglesNeeded(int bits)
+    {
+        return kSingleRepeats.counts[bits <= 0                          ? 0
+                                     : bits < SZx0SingleRepeats::kTable ? bits
+                                                                        : SZx0SingleRepeats::kTable - 1];
+    }
     /// What a row of one-byte repeats may save more where the two-byte match
     /// that ends it is `distance` bytes on and can be taken into a literal.
-    static int PassingSlack(int distance);
+    static int PassingSlack(int distance)
+    {
+        return distance <= 64 ? 0 : std::max(0, EliasBits(static_cast<unsigned>(distance - 1)) - 11);
+    }
 
 private:
     static constexpr SZx0OffsetBits kOffsetBits{};
+    static constexpr SZx0SingleRepeats kSingleRepeats{};
 };

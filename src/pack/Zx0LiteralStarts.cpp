@@ -16,6 +16,7 @@ std::size_t Offsets(int size)
 CZx0LiteralStarts::CZx0LiteralStarts(int size)
     : m_spread(CZx0Cost::EliasBits(static_cast<unsigned>(size)) - 1),
       m_newest(Offsets(size), SZx0Base{-1, CZx0Cost::kInfinity, -1}),
+      m_older(Offsets(size)),
       m_front(Offsets(size) + kPadding, 0),
       m_liveFlag(Offsets(size) + kPadding, 0)
 {
@@ -35,7 +36,7 @@ void CZx0LiteralStarts::AddStart(int node)
     MarkLive(1);
 }
 
-void CZx0LiteralStarts::AddOlder(int offset, int pos, int value, int ref)
+void CZx0LiteralStarts::AddOlder(int offset, int pos, int value, int link)
 {
     // The starts worth keeping, as MakeRoom keeps them, with the last one
     // apart.
@@ -45,8 +46,8 @@ void CZx0LiteralStarts::AddOlder(int offset, int pos, int value, int ref)
         // Only reached with earlier starts beside the last one.
         if (value == newest.value && pos == newest.pos)
             return;  // the same state twice: the first stays
-        newest = {pos, value, ~ref};
-        std::vector<SZx0Base>& older = m_older[offset];
+        newest = {pos, value, link};
+        std::vector<SZx0Base>& older = m_older[o];
         if (!MakeRoom(older, value, m_spread)) {
             // An earlier start wins everywhere: it is the last again.
             newest = older.back();
@@ -54,15 +55,15 @@ void CZx0LiteralStarts::AddOlder(int offset, int pos, int value, int ref)
         }
     } else {
         const bool hasOlder = (m_liveFlag[o] & 1) != 0;
-        const int front = hasOlder ? m_older[offset].front().value : newest.value;
+        const int front = hasOlder ? m_older[o].front().value : newest.value;
         if (newest.pos == pos || front + m_spread <= value)
             return;
-        m_older[offset].push_back(newest);
-        newest = {pos, value, ~ref};
+        m_older[o].push_back(newest);
+        newest = {pos, value, link};
     }
-    const std::vector<SZx0Base>& older = m_older[offset];
+    const std::vector<SZx0Base>& older = m_older[o];
     m_front[o] = (older.empty() ? newest.value : older.front().value) - CZx0Cost::RepeatSaving(offset);
     m_liveFlag[o] = older.empty() ? 0x80 : 0x81;
     if (older.empty())
-        m_older.erase(offset);
+        std::vector<SZx0Base>().swap(m_older[o]);
 }

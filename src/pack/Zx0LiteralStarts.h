@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "pack/Zx0Cost.h"
@@ -61,21 +60,21 @@ public:
 
     int Spread() const { return m_spread; }
 
-    /// A state ending in a match of `offset` at `pos` (`ref` its copy). A
-    /// later one nearly always beats the offset's last one, so that one is
-    /// kept apart from any earlier ones.
-    void Add(int offset, int pos, int value, int ref)
+    /// A state ending in a match of `offset` at `pos`, `link` its node or
+    /// ~ its copy (as SZx0Base). A later one nearly always beats the
+    /// offset's last one, so that one is kept apart from any earlier ones.
+    void Add(int offset, int pos, int value, int link)
     {
         SZx0Base& newest = m_newest[static_cast<std::size_t>(offset)];
         if (value <= newest.value && (m_liveFlag[static_cast<std::size_t>(offset)] & 1) == 0) {
             if (value == newest.value && pos == newest.pos)
                 return;  // the same state twice: the first stays
-            newest = {pos, value, ~ref};
+            newest = {pos, value, link};
             m_front[static_cast<std::size_t>(offset)] = value - CZx0Cost::RepeatSaving(offset);
             MarkLive(offset);
             return;
         }
-        AddOlder(offset, pos, value, ref);
+        AddOlder(offset, pos, value, link);
     }
     /// The start state: offset 1 at position 0, node `node`.
     void AddStart(int node);
@@ -85,7 +84,7 @@ public:
     {
         SZx0Literal best;
         if ((m_liveFlag[static_cast<std::size_t>(offset)] & 1) != 0)
-            best = Best(m_older.at(offset), q);
+            best = Best(m_older[static_cast<std::size_t>(offset)], q);
         const SZx0Base& b = m_newest[static_cast<std::size_t>(offset)];
         const int cost = b.value + 8 * q + 1 + CZx0Cost::EliasBits(static_cast<unsigned>(q - b.pos));
         if (cost < best.cost) {
@@ -102,8 +101,8 @@ public:
         for (SZx0Base& b : m_newest)
             if (b.pos >= 0)
                 visit(b);
-        for (auto& older : m_older)
-            for (SZx0Base& b : older.second)
+        for (std::vector<SZx0Base>& older : m_older)
+            for (SZx0Base& b : older)
                 visit(b);
     }
 
@@ -121,7 +120,7 @@ public:
 private:
     /// Add where the offset's last state is cheaper than the new one or
     /// earlier ones are kept too.
-    [[gnu::noinline]] void AddOlder(int offset, int pos, int value, int ref);
+    [[gnu::noinline]] void AddOlder(int offset, int pos, int value, int link);
     void MarkLive(int offset)
     {
         m_liveFlag[static_cast<std::size_t>(offset)] = 0x80;
@@ -133,7 +132,7 @@ private:
     std::vector<SZx0Base> m_newest;  ///< per offset: its last state (pos -1: none)
     /// Per offset that has any (bit 0 of its live flag): its earlier states
     /// still worth keeping, oldest first.
-    std::unordered_map<int, std::vector<SZx0Base>> m_older;
+    std::vector<std::vector<SZx0Base>> m_older;
     std::vector<int> m_front;
     std::vector<std::uint8_t> m_liveFlag;
     int m_liveEnd = 0;

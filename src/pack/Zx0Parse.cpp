@@ -320,7 +320,7 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             if (!m_sources.SinglesMayPay(q, offset, excess - CZx0Cost::RepeatSaving(offset)))
                 continue;
         }
-        m_lits.push_back({offset, NodeOf(*lit.from, offset), q - lit.from->pos, lit.cost});
+        m_lits.push_back({offset, NodeOf(*lit.from, offset), q - lit.from->pos, lit.cost, pair});
     }
 }
 
@@ -336,12 +336,12 @@ void CZx0Parse::TakeArrivals(int q)
         const SCopy& copy = m_copies[static_cast<std::size_t>(a.copy)];
         const int value = copy.cost - 8 * q;
         if (copy.full) {
-            m_starts.Add(a.offset, q, value, a.copy);
+            m_starts.Add(a.offset, q, value, ~a.copy);
             continue;
         }
         const int last = std::max(a.last, a.offset);
         for (int offset = a.offset; offset <= last; ++offset)
-            m_starts.Add(offset, q, value + CZx0Cost::OffsetBits(offset), a.copy);
+            m_starts.Add(offset, q, value + CZx0Cost::OffsetBits(offset), ~a.copy);
     }
     // The room of a spent list is kept for another position, unless it
     // grew large for one busy position: that goes back to the heap.
@@ -538,10 +538,19 @@ int CZx0Parse::Run(std::vector<SZx0Block>& blocks)
         TakeArrivals(q);
         // Repeats from the literal states.
         for (const SLiteralState& lit : m_lits) {
-            const int length = m_sources.MatchLength(q, q - lit.offset);
+            const int length = lit.pair ? m_sources.MatchLength(q, q - lit.offset) : 1;
             for (int l = 1; l <= length; ++l)
                 m_match[static_cast<std::size_t>(q + l)].Offer(lit.cost + CZx0Cost::RepeatBits(l), lit.parent, l,
                                                                lit.literal, EStep::LiteralRepeat);
+            if (length == 1) {
+                // No other state of this offset ends at q + 1 (a longer copy
+                // of it would cover q - 1, where its bytes differ), and none
+                // of its states is looked at there (q + 1 does not match):
+                // the state goes to the literal starts at once.
+                const int node = AddNode(lit.parent, 1, lit.literal, EStep::LiteralRepeat);
+                m_starts.Add(lit.offset, q + 1, lit.cost + CZx0Cost::RepeatBits(1) - 8 * (q + 1), node);
+                continue;
+            }
             AddArrival(q + length, lit.offset,
                        AddEnd(lit.cost + CZx0Cost::RepeatBits(length), lit.parent, length, q + length,
                               EStep::LiteralRepeat, lit.literal));

@@ -189,12 +189,14 @@ private:
     std::vector<int> m_spots;
     std::vector<SZx0Base> m_anyBases;
     /// The literal states at this position: their offset, the node the
-    /// literal leaves, its length and the state's cost.
+    /// literal leaves, its length, the state's cost and whether two bytes
+    /// match at the offset (else one does).
     struct SLiteralState {
         int offset;
         int parent;
         int literal;
         int cost;
+        bool pair;
     };
     std::vector<SLiteralState> m_lits;
     std::vector<int> m_bestCost;  ///< the cheapest state per position

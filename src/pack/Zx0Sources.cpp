@@ -106,13 +106,23 @@ bool CZx0Sources::CountSinglesMayPay(int q, int offset, int bits)
             break;
         }
         count += CountBits(here);
-        if (count >= enough)
+        if (count >= enough) {
+            m_counts[o] = {q, t + span, count, true};
             return true;
+        }
         t += span;
     }
-    if (stop < 0)  // no two-byte match to pass: the end, or the search gave up
-        return end < m_size || count >= CZx0Cost::SinglesNeeded(bits);
-    m_counts[o] = {q, stop, count};
+    if (stop < 0) {
+        // No two-byte match to pass: the search gave up, or up to the end
+        // the count bounds every later one.
+        if (end < m_size) {
+            m_counts[o] = {q, end, count, true};
+            return true;
+        }
+        m_counts[o] = {q, m_size, count, false};
+        return count >= CZx0Cost::SinglesNeeded(bits);
+    }
+    m_counts[o] = {q, stop, count, false};
     return count >= CZx0Cost::SinglesNeeded(bits - CZx0Cost::PassingSlack(stop - q));
 }
 

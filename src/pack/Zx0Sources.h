@@ -109,10 +109,12 @@ public:
         if (CZx0Cost::SinglesNeeded(bits) <= 1)
             return true;  // the byte at q is one
         // The last count of this offset that reached its two-byte match
-        // holds for every later position before it, at most.
+        // holds for every later position before it, at most; one that
+        // stopped before any kept the states it was asked about, and keeps
+        // those of the positions it passed too.
         const SCount& last = m_counts[static_cast<std::size_t>(offset)];
         if (q >= last.from && q < last.until)
-            return last.count >= CZx0Cost::SinglesNeeded(bits - CZx0Cost::PassingSlack(last.until - q));
+            return last.open || last.count >= CZx0Cost::SinglesNeeded(bits - CZx0Cost::PassingSlack(last.until - q));
         return CountSinglesMayPay(q, offset, bits);
     }
 
@@ -134,11 +136,13 @@ private:
     std::vector<int> m_pairFirst;
     std::vector<int> m_chain;
     /// Per offset: the one-byte matches counted from `from` up to the
-    /// two-byte match at `until`.
+    /// two-byte match (or the end) at `until`, or with `open` up to where the
+    /// count stopped without one.
     struct SCount {
         int from = 0;
         int until = 0;
         int count = 0;
+        bool open = false;
     };
     std::vector<SCount> m_counts;
     /// The data backwards, with kPadding bytes to spare either side.

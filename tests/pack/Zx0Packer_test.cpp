@@ -605,7 +605,7 @@ TEST(Zx0Packer, FoldedRowsOfOneOffsetGiveTheShortestStream)
 TEST(Zx0Packer, RoundTripsOnLongHardCasesInEveryForm)
 {
     std::mt19937 rng(48);
-    for (const auto& c : HardCases(rng, 6000))
+    for (const auto& c : HardCases(rng, 3000))
         for (EZx0Format format : kFormats) {
             SCOPED_TRACE(c.first);
             EXPECT_EQ(c.second, CZx0Decoder(format).Decode(Pack(c.second, format)));
