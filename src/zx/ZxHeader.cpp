@@ -65,8 +65,8 @@ void CZxHeader::Write(std::ostream& out) const
     if (!m_table.empty())
         text += "extern const unsigned char * const " + m_table + "[" + std::to_string(m_tableEntries) + "];\n";
     if (!m_map.empty())
-        text += std::string(m_mapWords ? "extern const unsigned short " : "extern const unsigned char ") + m_map + "[" +
-                std::to_string(m_mapColumns * m_mapRows) + "];\n";
+        text +=
+            std::string(m_mapWords ? "extern const unsigned short " : "extern const unsigned char ") + m_map + "[];\n";
     for (const auto& constant : m_constants)
         text += "#define " + constant.first + " " + std::to_string(constant.second) + "\n";
     if (!m_map.empty()) {

@@ -78,7 +78,7 @@ TEST(HeaderSink, DeclaresTheMapOfOneFrame)
         "#ifndef PIC_H\n"
         "#define PIC_H\n"
         "extern const unsigned char pic[2];\n"
-        "extern const unsigned char pic_map[1];\n"
+        "extern const unsigned char pic_map[];\n"
         "#define pic_FRAMES 1\n"
         "#define pic_COPIES 1\n"
         "#define pic_SIZE 2\n"

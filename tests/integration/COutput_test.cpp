@@ -223,7 +223,7 @@ TEST_F(COutput, TileSetFilesLinkWithTheirHeader)
         const bool words = c.frames.size() > 256;
         EXPECT_NE(std::string::npos,
                   header.find(std::string(words ? "extern const unsigned short" : "extern const unsigned char") +
-                              " lvl_map[" + std::to_string(c.frames.size()) + "];"))
+                              " lvl_map[];"))
             << header;
         EXPECT_EQ(0u, ReadFileBytes(m_dir.File("out/map.c")).find("#include \"gfx.h\""));
         EXPECT_EQ(0u, ReadFileBytes(m_dir.File("out/gfx.c")).find("#include \"gfx.h\""));
@@ -237,7 +237,7 @@ TEST_F(COutput, TileSetFilesLinkWithTheirHeader)
                        "    for (i = 0; i < lvl_MAP_WIDTH * lvl_MAP_HEIGHT; ++i)\n"
                        "        printf(\" %u\", (unsigned)lvl_map[i]);\n"
                        "    printf(\" %d %d\", lvl_MAP_WIDTH, lvl_MAP_HEIGHT);\n"
-                       "    return sizeof lvl_map / sizeof lvl_map[0] == lvl_MAP_WIDTH * lvl_MAP_HEIGHT ? 0 : 2;\n}\n");
+                       "    return 0;\n}\n");
         WriteFileBytes(m_dir.File("out/zmain.c"),
                        "#include \"gfx.h\"\n"
                        "unsigned char sink;\n"
@@ -341,7 +341,7 @@ protected:
                        "        fwrite(walk_table[i], 1, walk_SIZE, stdout);\n"
                        "    for (i = 0; i < walk_MAP_WIDTH * walk_MAP_HEIGHT; ++i)\n"
                        "        printf(\" %u\", (unsigned)walk_map[i]);\n"
-                       "    return sizeof walk_map / sizeof walk_map[0] == 6 ? 0 : 2;\n}\n");
+                       "    return 0;\n}\n");
         WriteFileBytes(m_dir.File("zmain.c"),
                        "#include \"gfx.h\"\n"
                        "unsigned char sink;\n"

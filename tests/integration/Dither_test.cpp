@@ -87,9 +87,9 @@ TEST_F(Dither, FitByErrorChoosesOtherColours)
                        return k < 30 ? SRgb{0, 0, 0xD7} : k < 50 ? SRgb{0xD7, 0, 0} : SRgb{0, 0xD7, 0};
                    }));
     const SRunResult counted = Run({"-colour", "-clash=ignore", "-otxt", "-ostd", "cell.png"});
-    EXPECT_EQ("db 0\ndb 0\ndb 0\ndb 3\ndb 255\ndb 255\ndb 192\ndb 0\ndb 10\n", counted.out);
+    EXPECT_EQ("db 0\ndb 0\ndb 0\ndb 3\ndb 255\ndb 255\ndb 192\ndb 0\ndb 10\n", counted.OutText());
     const SRunResult fitted = Run({"-colour", "-fit=error", "-clash=ignore", "-otxt", "-ostd", "cell.png"});
-    EXPECT_EQ("db 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 63\ndb 255\ndb 12\n", fitted.out);
+    EXPECT_EQ("db 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 0\ndb 63\ndb 255\ndb 12\n", fitted.OutText());
 }
 
 // Under -fit=error the clash lines are those of counting; a dithered picture

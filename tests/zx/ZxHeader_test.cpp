@@ -67,7 +67,7 @@ TEST(ZxHeader, MapDeclarationAndSize)
                               "extern const unsigned char lvl_0[8];\n"
                               "extern const unsigned char * const lvl_table[1];\n") +
                       (words ? "extern const unsigned short" : "extern const unsigned char") +
-                      " lvl_map[6];\n"
+                      " lvl_map[];\n"
                       "#define lvl_FRAMES 1\n#define lvl_MAP_WIDTH 3\n#define lvl_MAP_HEIGHT 2\n"
                       "#endif\n",
                   out.str());
