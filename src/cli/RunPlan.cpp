@@ -152,10 +152,8 @@ void CRunPlan::Check() const
 
 std::string CRunPlan::MemoryMessage(std::uint64_t need) const
 {
-    const std::uint64_t kGiB = std::uint64_t{1} << 30;
-    const std::uint64_t gib = need / kGiB + (need % kGiB != 0 ? 1 : 0);
-    return "a picture of " + std::to_string(m_width) + " by " + std::to_string(m_height) + " pixels needs " +
-           std::to_string(gib) + " GiB";
+    return CMemoryException::ForPicture(static_cast<std::uint64_t>(m_width), static_cast<std::uint64_t>(m_height), need)
+        .what();
 }
 
 // A frame's raster, planes and copy (and the preview's share of every copy)

@@ -3,6 +3,7 @@
 // catches them and turns each into one line on standard error.
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,9 @@ public:
 class CMemoryException : public std::bad_alloc {
 public:
     explicit CMemoryException(const std::string& message);
+    /// "a picture of W by H pixels needs N GiB", N being `need` bytes rounded
+    /// up to whole GiB.
+    static CMemoryException ForPicture(std::uint64_t width, std::uint64_t height, std::uint64_t need);
     const char* what() const noexcept override;
 
 private:

@@ -117,7 +117,13 @@ void CPngImage::CheckDecodedSize()
     default:
         return;
     }
-    m_decodedGuard = CMemoryGuard(height, static_cast<std::uint64_t>(width) * channels + sizeof(png_bytep));
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(width) * channels + sizeof(png_bytep);
+    try {
+        m_decodedGuard = CMemoryGuard(height, rowBytes);
+    } catch (const std::bad_alloc&) {
+        // Its rows and their pointers; the product cannot overflow 64 bits.
+        throw CMemoryException::ForPicture(width, height, rowBytes * height);
+    }
 }
 
 void CPngImage::ErrorCallback(png_structp png, png_const_charp message)

@@ -400,7 +400,13 @@ TEST(PngImage, HugeDeclaredSizeIsRefusedBeforeDecoding)
     FixChunkCrc(png, ihdr);
     WriteFileBytes(dir.File("huge.png"), png);
     CPngImage image(dir.File("huge.png"));
-    EXPECT_THROW(image.ReadImage(), std::bad_alloc);
+    // The rows of four bytes a pixel and a pointer each: 4.000008e12 bytes.
+    try {
+        image.ReadImage();
+        FAIL() << "no exception";
+    } catch (const std::bad_alloc& e) {
+        EXPECT_STREQ("a picture of 1000000 by 1000000 pixels needs 3726 GiB", e.what());
+    }
 }
 
 // The decoded size the header declares counts the channels after expansion:
