@@ -47,9 +47,40 @@ struct SPattern {
     int down;
     int k;
 };
-const int kPatterns = 13;
-const SPattern kPattern[kPatterns] = {{1, 0, 1}, {2, 0, 1}, {4, 0, 2}, {2, 1, 2}, {3, 0, 2}, {4, 1, 3}, {5, 0, 3},
-                                      {4, 2, 3}, {6, 0, 3}, {7, 0, 4}, {6, 1, 4}, {5, 2, 4}, {4, 3, 4}};
+constexpr int kPatterns = 13;
+constexpr int kPairsPerLevel = 28;
+// The segment's costs are fractions over k = 1..4: all over 12, they compare
+// as integers.
+constexpr std::int64_t kSegmentDen = 12;
+constexpr SPattern kPattern[kPatterns] = {{1, 0, 1}, {2, 0, 1}, {4, 0, 2}, {2, 1, 2}, {3, 0, 2}, {4, 1, 3}, {5, 0, 3},
+                                          {4, 2, 3}, {6, 0, 3}, {7, 0, 4}, {6, 1, 4}, {5, 2, 4}, {4, 3, 4}};
+
+// The 28 pairs a < c of one level in order of a, then c, with the pattern of
+// each: a has the channels down, c the channels up, both the same others.
+struct SPatternPairs {
+    std::uint8_t pattern[kPairsPerLevel];
+    std::uint8_t a[kPairsPerLevel];
+    constexpr SPatternPairs() : pattern(), a()
+    {
+        int n = 0;
+        for (int first = 0; first < 8; ++first) {
+            for (int second = first + 1; second < 8; ++second) {
+                for (int j = 0; j < kPatterns; ++j)
+                    if (kPattern[j].up == (second & ~first) && kPattern[j].down == (first & ~second))
+                        pattern[n] = static_cast<std::uint8_t>(j);
+                a[n] = static_cast<std::uint8_t>(first);
+                ++n;
+            }
+        }
+    }
+};
+constexpr SPatternPairs kPairTable;
+
+// Where pair a < c lies among the 28 of its level.
+inline int PairIndex(int a, int c)
+{
+    return 7 * a - a * (a - 1) / 2 + c - a - 1;
+}
 
 // The m of every pattern for one group of pixels, in the order of kPattern,
 // from the weighted values w and the weighted levels below b of the three
@@ -74,6 +105,40 @@ void PatternValues(const T w[3], const T b[3], T m[kPatterns], Add add)
     m[12] = add(w[2], b1b0);
 }
 
+#ifdef __SSE2__
+// One pattern's sums over all the groups of a cell, its m the sum of kRows
+// rows: the first in lane 0, the second in lane 2. At the bright level
+// (kTop) m lies within 0..Lk, every channel's value and level below being at
+// most 255: the segment's terms are m^2 and 0.
+template <int kRows, bool kSegment, bool kTop>
+__m128i GroupSums(const std::int16_t* const rows[3], __m128i limit)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i sumFirst = zero;
+    __m128i sumSecond = zero;
+    for (int i = 0; i < CZxCellFit::kCapacity; i += 8) {
+        __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[0] + i));
+        for (int r = 1; r < kRows; ++r)
+            m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(rows[r] + i)));
+        if (kSegment && kTop) {
+            sumFirst = _mm_add_epi32(sumFirst, _mm_madd_epi16(m, m));
+        } else if (kSegment) {
+            const __m128i clamped = _mm_min_epi16(_mm_max_epi16(m, zero), limit);
+            sumFirst = _mm_add_epi32(sumFirst, _mm_madd_epi16(clamped, clamped));
+            // At most 8 groups of at most 160: 16 bits hold it.
+            sumSecond = _mm_add_epi16(sumSecond, _mm_sub_epi16(_mm_max_epi16(m, limit), limit));
+        } else {
+            const __m128i over = _mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(m, m), limit), zero);
+            sumFirst = _mm_add_epi32(sumFirst, _mm_madd_epi16(over, ones));
+        }
+    }
+    const __m128i second = _mm_madd_epi16(sumSecond, ones);
+    const __m128i halves = _mm_add_epi32(_mm_unpacklo_epi64(sumFirst, second), _mm_unpackhi_epi64(sumFirst, second));
+    return _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+#endif
+
 // Per pattern, summed over the pixels: without dithering max(0, 2m - Lk)
 // (in `first`); with it min(max(m, 0), Lk)^2 (in `first`) and
 // max(m - Lk, 0) (in `second`).
@@ -81,46 +146,33 @@ void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3],
                  std::int64_t first[kPatterns], std::int64_t second[kPatterns])
 {
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ones = _mm_set1_epi16(1);
-    __m128i limit[kPatterns];
-    __m128i sumFirst[kPatterns];
-    __m128i sumSecond[kPatterns];
+    (void)blocks;  // every group: past the pixels the rows are 0, and so are their terms
     for (int j = 0; j < kPatterns; ++j) {
-        limit[j] = _mm_set1_epi16(static_cast<short>(level * kPattern[j].k));
-        sumFirst[j] = zero;
-        sumSecond[j] = zero;
-    }
-    auto add = [](__m128i x, __m128i y) { return _mm_add_epi16(x, y); };
-    for (int i = 0; i < blocks; ++i) {
-        __m128i wv[3];
-        __m128i bv[3];
+        const std::int16_t* rows[3];
+        int count = 0;
         for (int c = 0; c < 3; ++c) {
-            wv[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(w[c] + 8 * i));
-            bv[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(b[c] + 8 * i));
+            if ((kPattern[j].up >> c & 1) != 0)
+                rows[count++] = w[c];
+            else if ((kPattern[j].down >> c & 1) != 0)
+                rows[count++] = b[c];
         }
-        __m128i m[kPatterns];
-        PatternValues(wv, bv, m, add);
-        if (segment) {
-            for (int j = 0; j < kPatterns; ++j) {
-                const __m128i clamped = _mm_min_epi16(_mm_max_epi16(m[j], zero), limit[j]);
-                sumFirst[j] = _mm_add_epi32(sumFirst[j], _mm_madd_epi16(clamped, clamped));
-                // At most 8 groups of at most 160: 16 bits hold it.
-                sumSecond[j] = _mm_add_epi16(sumSecond[j], _mm_sub_epi16(_mm_max_epi16(m[j], limit[j]), limit[j]));
-            }
-        } else {
-            for (int j = 0; j < kPatterns; ++j) {
-                const __m128i over = _mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(m[j], m[j]), limit[j]), zero);
-                sumFirst[j] = _mm_add_epi32(sumFirst[j], _mm_madd_epi16(over, ones));
-            }
-        }
-    }
-    for (int j = 0; j < kPatterns; ++j) {
-        alignas(16) std::int32_t lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sumFirst[j]);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), _mm_madd_epi16(sumSecond[j], ones));
-        first[j] = static_cast<std::int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
-        second[j] = static_cast<std::int64_t>(lanes[4]) + lanes[5] + lanes[6] + lanes[7];
+        const __m128i limit = _mm_set1_epi16(static_cast<short>(level * kPattern[j].k));
+        const bool top = level == 0xFF;
+        __m128i sums;
+        if (count == 1)
+            sums = !segment ? GroupSums<1, false, false>(rows, limit)
+                   : top    ? GroupSums<1, true, true>(rows, limit)
+                            : GroupSums<1, true, false>(rows, limit);
+        else if (count == 2)
+            sums = !segment ? GroupSums<2, false, false>(rows, limit)
+                   : top    ? GroupSums<2, true, true>(rows, limit)
+                            : GroupSums<2, true, false>(rows, limit);
+        else
+            sums = !segment ? GroupSums<3, false, false>(rows, limit)
+                   : top    ? GroupSums<3, true, true>(rows, limit)
+                            : GroupSums<3, true, false>(rows, limit);
+        first[j] = _mm_cvtsi128_si32(sums);
+        second[j] = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 2));
     }
 #else
     for (int j = 0; j < kPatterns; ++j) {
@@ -147,9 +199,37 @@ void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3],
 #endif
 }
 
-inline bool Less(const CZxCellFit::SCost& x, const CZxCellFit::SCost& y)
+// Per channel the sum of the values and of their squares, from the weighted
+// values (past the pixels 0).
+void ChannelSums(const std::int16_t* const w[3], int blocks, std::int64_t sum[3], std::int64_t squares[3])
 {
-    return x.sum * y.den < y.sum * x.den;
+    for (int c = 0; c < 3; ++c) {
+        std::int64_t weightedSum = 0;
+        std::int64_t weightedSquares = 0;
+#ifdef __SSE2__
+        (void)blocks;  // every group: past the pixels the values are 0
+        const __m128i ones = _mm_set1_epi16(1);
+        __m128i sums = _mm_setzero_si128();
+        __m128i squared = _mm_setzero_si128();
+        for (int i = 0; i < CZxCellFit::kCapacity; i += 8) {
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(w[c] + i));
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(v, ones));
+            squared = _mm_add_epi32(squared, _mm_madd_epi16(v, v));
+        }
+        alignas(16) std::int32_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), squared);
+        weightedSum = static_cast<std::int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+        weightedSquares = static_cast<std::int64_t>(lanes[4]) + lanes[5] + lanes[6] + lanes[7];
+#else
+        for (int i = 0; i < 8 * blocks; ++i) {
+            weightedSum += w[c][i];
+            weightedSquares += w[c][i] * w[c][i];
+        }
+#endif
+        sum[c] = weightedSum / kWeight[c];
+        squares[c] = weightedSquares / (kWeight[c] * kWeight[c]);
+    }
 }
 
 }  // namespace
@@ -168,10 +248,6 @@ void CZxCellFit::Clear()
         }
     }
     m_count = 0;
-    for (int c = 0; c < 3; ++c) {
-        m_sum[c] = 0;
-        m_squares[c] = 0;
-    }
 }
 
 void CZxCellFit::Add(std::uint8_t r, std::uint8_t g, std::uint8_t b, int at)
@@ -181,8 +257,6 @@ void CZxCellFit::Add(std::uint8_t r, std::uint8_t g, std::uint8_t b, int at)
     int v[3];
     Channels(r, g, b, v);
     for (int c = 0; c < 3; ++c) {
-        m_sum[c] += v[c];
-        m_squares[c] += v[c] * v[c];
         m_weighted[c][m_count] = static_cast<std::int16_t>(kWeight[c] * v[c]);
         for (int level = 0; level < 2; ++level)
             m_below[level][c][m_count] = static_cast<std::int16_t>(kWeight[c] * (kLevel[level] - v[c]));
@@ -191,69 +265,71 @@ void CZxCellFit::Add(std::uint8_t r, std::uint8_t g, std::uint8_t b, int at)
     ++m_count;
 }
 
-void CZxCellFit::Costs(ECost cost, SCost out[2][8][8]) const
+void CZxCellFit::Costs(ECost cost, std::int64_t out[kPairs]) const
 {
     const bool segment = cost == ECost::Segment;
     const int blocks = (m_count + 7) / 8;
     const std::int64_t n = m_count;
     const std::int16_t* const weighted[3] = {m_weighted[0], m_weighted[1], m_weighted[2]};
+    std::int64_t sum[3];
+    std::int64_t squares[3];
+    ChannelSums(weighted, blocks, sum, squares);
     for (int level = 0; level < 2; ++level) {
         const std::int64_t l = kLevel[level];
-        // The sum of d2(p, A) for each number a.
+        // The sum of d2(p, A) for each number a: each channel on in a adds
+        // what being at L rather than 0 costs.
+        std::int64_t on[3];
         std::int64_t base[8];
-        for (int a = 0; a < 8; ++a) {
-            base[a] = 0;
-            for (int c = 0; c < 3; ++c)
-                base[a] +=
-                    kWeight[c] * ((a >> c & 1) != 0 ? m_squares[c] - 2 * l * m_sum[c] + n * l * l : m_squares[c]);
+        base[0] = 0;
+        for (int c = 0; c < 3; ++c) {
+            base[0] += kWeight[c] * squares[c];
+            on[c] = kWeight[c] * (n * l * l - 2 * l * sum[c]);
         }
+        for (int a = 1; a < 8; ++a)
+            base[a] = base[a & (a - 1)] + on[LowestBit(static_cast<unsigned>(a))];
         const std::int16_t* const below[3] = {m_below[level][0], m_below[level][1], m_below[level][2]};
         std::int64_t first[kPatterns];
         std::int64_t second[kPatterns];
         PatternSums(weighted, below, blocks, kLevel[level], segment, first, second);
-        for (int j = 0; j < kPatterns; ++j) {
-            const int up = kPattern[j].up;
-            const int down = kPattern[j].down;
-            const std::int64_t k = kPattern[j].k;
-            // Every pair a < c with this pattern: a has the channels down
-            // and any of the others, c the channels up and the same others.
-            const int others = 7 & ~(up | down);
-            for (int rest = 0; rest < 8; ++rest) {
-                if ((rest & ~others) != 0)
-                    continue;
-                const int a = rest | down;
-                const int c = rest | up;
-                if (segment)
-                    out[level][a][c] = {k * base[a] - first[j] - 2 * l * k * second[j], k};
-                else
-                    out[level][a][c] = {base[a] - l * first[j], 1};
-            }
-        }
+        // What each pattern takes off d2(p, A), over the common denominator.
+        std::int64_t less[kPatterns];
+        for (int j = 0; j < kPatterns; ++j)
+            less[j] =
+                segment ? (first[j] + 2 * l * kPattern[j].k * second[j]) * (kSegmentDen / kPattern[j].k) : l * first[j];
+        const std::int64_t scale = segment ? kSegmentDen : 1;
+        for (int a = 0; a < 8; ++a)
+            base[a] *= scale;
+        for (int i = 0; i < kPairsPerLevel; ++i)
+            out[level * kPairsPerLevel + i] = base[kPairTable.a[i]] - less[kPairTable.pattern[i]];
     }
 }
 
 CZxCellFit::SCost CZxCellFit::Cost(ECost cost, SPair pair) const
 {
-    SCost all[2][8][8];
+    std::int64_t all[kPairs];
     Costs(cost, all);
-    return all[pair.bright ? 1 : 0][pair.a][pair.c];
+    return {all[(pair.bright ? kPairsPerLevel : 0) + PairIndex(pair.a, pair.c)],
+            cost == ECost::Segment ? kSegmentDen : 1};
 }
 
 CZxCellFit::SPair CZxCellFit::Choose(ECost cost, SPair byCount) const
 {
-    SCost all[2][8][8];
+    std::int64_t all[kPairs];
     Costs(cost, all);
-    SPair best = {false, 0, 1};
-    for (int level = 0; level < 2; ++level)
-        for (int a = 0; a < 8; ++a)
-            for (int c = a + 1; c < 8; ++c)
-                if (Less(all[level][a][c], all[best.bright ? 1 : 0][best.a][best.c]))
-                    best = {level == 1, a, c};
-    const SCost& counted = all[byCount.bright ? 1 : 0][byCount.a][byCount.c];
-    const SCost& least = all[best.bright ? 1 : 0][best.a][best.c];
-    if (!Less(least, counted))
+    // The pairs lie in order of level, a, c: the first of least cost wins.
+    int best = 0;
+    std::int64_t least = all[0];
+    for (int i = 1; i < kPairs; ++i) {
+        if (all[i] < least) {
+            least = all[i];
+            best = i;
+        }
+    }
+    if (all[(byCount.bright ? kPairsPerLevel : 0) + PairIndex(byCount.a, byCount.c)] == least)
         return byCount;
-    return best;
+    const int a = kPairTable.a[best % kPairsPerLevel];
+    const int c = a + 1 + best % kPairsPerLevel - PairIndex(a, a + 1);
+    return {best >= kPairsPerLevel, a, c};
 }
 
 void CZxCellFit::AddRow(const CRGBAPixel* p, unsigned counting, int rowInCell)
@@ -273,7 +349,6 @@ void CZxCellFit::AddRow(const CRGBAPixel* p, unsigned counting, int rowInCell)
         const __m128i zero = _mm_setzero_si128();
         const __m128i channels[3] = {_mm_unpacklo_epi8(w1, zero), _mm_unpacklo_epi8(w0, zero),
                                      _mm_unpackhi_epi8(w0, zero)};
-        const __m128i ones = _mm_set1_epi16(1);
         for (int c = 0; c < 3; ++c) {
             const __m128i v = channels[c];
             const __m128i weighted = kWeight[c] == 2 ? _mm_add_epi16(v, v) : v;
@@ -283,11 +358,6 @@ void CZxCellFit::AddRow(const CRGBAPixel* p, unsigned counting, int rowInCell)
                 _mm_store_si128(reinterpret_cast<__m128i*>(m_below[level][c] + m_count),
                                 kWeight[c] == 2 ? _mm_add_epi16(below, below) : below);
             }
-            alignas(16) std::int32_t lanes[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_madd_epi16(v, ones));
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), _mm_madd_epi16(v, v));
-            m_sum[c] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
-            m_squares[c] += lanes[4] + lanes[5] + lanes[6] + lanes[7];
         }
         for (int k = 0; k < 8; ++k) {
             m_at[m_count + k] = static_cast<std::uint8_t>(8 * rowInCell + 7 - k);

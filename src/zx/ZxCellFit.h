@@ -54,15 +54,15 @@ public:
     std::uint64_t InkBits(int paper, int ink, bool bright) const;
 
 private:
-    /// All 56 costs, [bright][a][c] for a < c.
-    void Costs(ECost cost, SCost out[2][8][8]) const;
+    /// Both levels' pairs a < c.
+    static const int kPairs = 56;
+    /// All 56 costs, in order of level, then a, then c, over one
+    /// denominator (that of Cost).
+    void Costs(ECost cost, std::int64_t out[kPairs]) const;
 
     int m_count = -1;  ///< -1 before the first Clear
-    /// Per channel (blue, red, green, as the bits of a colour number): the
-    /// sum of the values and of their squares.
-    std::int64_t m_sum[3];
-    std::int64_t m_squares[3];
-    /// Per channel, each pixel's value times the channel's weight, and that
+    /// Per channel (blue, red, green, as the bits of a colour number), each
+    /// pixel's value times the channel's weight, and that
     /// weight times (level - value) at the normal and the bright level;
     /// past m_count all 0.
     alignas(16) std::int16_t m_weighted[3][kCapacity];
