@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "common/MemoryGuard.h"
 #include "input/RGBAImage.h"
 #include "zx/ZxBayer.h"
 #include "zx/ZxColour.h"
@@ -82,6 +88,212 @@ inline int Projection(const SCellColours& cell, const int v[3])
            (v[2] - cell.paper[2]) * cell.e[2];
 }
 
+#ifdef __SSE2__
+// A cell's colours for the walk below, as 16-bit lanes red, green, blue, 0
+// (twice): the paper, the ink less the paper, that with green weighed twice,
+// and den in every 32-bit lane.
+struct SCellLanes {
+    __m128i paper;
+    __m128i e;
+    __m128i weighted;
+    __m128i den;
+};
+
+SCellLanes CellLanes(const SCellColours& cell)
+{
+    SCellLanes lanes;
+    lanes.paper = _mm_setr_epi16(static_cast<short>(cell.paper[0]), static_cast<short>(cell.paper[1]),
+                                 static_cast<short>(cell.paper[2]), 0, 0, 0, 0, 0);
+    lanes.e = _mm_setr_epi16(static_cast<short>(cell.e[0]), static_cast<short>(cell.e[1]),
+                             static_cast<short>(cell.e[2]), 0, 0, 0, 0, 0);
+    lanes.weighted = _mm_setr_epi16(static_cast<short>(cell.e[0]), static_cast<short>(2 * cell.e[1]),
+                                    static_cast<short>(cell.e[2]), 0, 0, 0, 0, 0);
+    lanes.den = _mm_set1_epi32(cell.den);
+    return lanes;
+}
+
+// Error diffusion under colour with a pixel's three channels in the lanes of
+// one register, its error sums in 16 bits (a pixel's sum stays within
+// -255..255: the weights of a kernel add up to at most its divisor). A
+// kernel has at most four different weights; the shares of those are the
+// error's size times a factor, the high half shifted, with the sign put back,
+// two weights to a register. The walk takes a kernel only when that gives
+// exactly the kernel's own share of every error, and the plain walk does the
+// rest.
+class CColourWalk {
+public:
+    CColourWalk(const CZxDiffusion& shares, const SZxDither& settings, int width)
+        : m_width(width),
+          m_serpentine(settings.serpentine),
+          m_kernel(CZxDiffusion::Kernel(settings.method)),
+          m_stride(4 * (static_cast<std::size_t>(width) + 2 * kMargin))
+    {
+        const int percent = std::min(100, std::max(1, settings.diffuse));
+        int weights[kSlots] = {};
+        int used = 0;
+        m_exact = m_kernel.count > 0;
+        for (int k = 0; k < m_kernel.count && m_exact; ++k) {
+            int slot = 0;
+            while (slot < used && weights[slot] != m_kernel.shares[k].weight)
+                ++slot;
+            if (slot == used) {
+                m_exact = used < kSlots;
+                if (!m_exact)
+                    break;
+                weights[used] = m_kernel.shares[k].weight;
+                m_tap[used] = k;
+                ++used;
+            }
+            m_slot[k] = slot;
+        }
+        for (int pair = 0; pair < kSlots / 2 && m_exact; ++pair)
+            m_exact = FindFactors(shares, weights, percent, pair);
+        if (!m_exact)
+            return;
+        m_guard = CMemoryGuard(3 * static_cast<std::uint64_t>(m_stride), sizeof(std::int16_t));
+        m_errors.assign(3 * m_stride, 0);
+    }
+
+    bool Exact() const { return m_exact; }
+
+    /// Walks row y as CZxDiffusion::Row does, pixel x showing the ink or the
+    /// paper of `cells[x >> 3]`, its bit given to `put`.
+    template <class Forced, class Put>
+    void Row(int y, const CRGBAPixel* row, const SCellLanes* cells, Forced forced, Put put)
+    {
+        switch (m_kernel.count) {
+        case 3:
+            Walk<3>(y, row, cells, forced, put);
+            break;
+        case 4:
+            Walk<4>(y, row, cells, forced, put);
+            break;
+        case 6:
+            Walk<6>(y, row, cells, forced, put);
+            break;
+        case 7:
+            Walk<7>(y, row, cells, forced, put);
+            break;
+        case 10:
+            Walk<10>(y, row, cells, forced, put);
+            break;
+        default:
+            Walk<12>(y, row, cells, forced, put);
+            break;
+        }
+    }
+
+private:
+    static const int kMargin = 2;  ///< as CZxDiffusion's
+    static const int kSlots = 4;   ///< different weights
+
+    template <int kCount, class Forced, class Put>
+    void Walk(int y, const CRGBAPixel* row, const SCellLanes* cells, Forced forced, Put put)
+    {
+        const bool reverse = m_serpentine && (y & 1) != 0;
+        std::int16_t* rows[3];
+        for (int r = 0; r < 3; ++r)
+            rows[r] = m_errors.data() + static_cast<std::size_t>((y + r) % 3) * m_stride;
+        std::int16_t* targets[kCount];
+        int slots[kCount];
+        for (int k = 0; k < kCount; ++k) {
+            const CZxDiffusion::SShare& s = m_kernel.shares[k];
+            targets[k] = rows[s.dy] + static_cast<std::ptrdiff_t>((reverse ? -s.dx : s.dx) + kMargin) * 4;
+            slots[k] = m_slot[k];
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_set1_epi16(255);
+        const __m128i channels = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+        const __m128i factors[2] = {m_factor[0], m_factor[1]};
+        const __m128i shifts[2] = {m_shift[0], m_shift[1]};
+        __m128i carry = zero;
+        const int step = reverse ? -1 : 1;
+        for (int n = 0, x = reverse ? m_width - 1 : 0; n < m_width; ++n, x += step) {
+            if (forced(x)) {
+                carry = zero;  // error aimed at a forced pixel is dropped
+                continue;
+            }
+            std::uint32_t word;
+            std::memcpy(&word, &row[x], sizeof word);
+            const __m128i pixel =
+                _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), channels);
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(x) * 4;
+            const __m128i own = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + at + 4 * kMargin));
+            const __m128i v = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(_mm_add_epi16(pixel, own), carry), zero), top);
+            // d2(v, I) < d2(v, P)  <=>  2 (v - P).e > e.e
+            const SCellLanes& cell = cells[x >> 3];
+            __m128i projection = _mm_madd_epi16(_mm_sub_epi16(v, cell.paper), cell.weighted);
+            projection = _mm_add_epi32(projection, _mm_shuffle_epi32(projection, _MM_SHUFFLE(2, 3, 0, 1)));
+            const __m128i on = _mm_shuffle_epi32(_mm_cmpgt_epi32(_mm_add_epi32(projection, projection), cell.den),
+                                                 _MM_SHUFFLE(0, 0, 0, 0));
+            put(x, _mm_cvtsi128_si32(on) != 0);
+            const __m128i err = _mm_sub_epi16(v, _mm_add_epi16(cell.paper, _mm_and_si128(cell.e, on)));
+            // The error in both halves: its size and its sign.
+            const __m128i both = _mm_unpacklo_epi64(err, err);
+            const __m128i sign = _mm_srai_epi16(both, 15);
+            const __m128i size = _mm_max_epi16(both, _mm_sub_epi16(zero, both));
+            __m128i share[kSlots];
+            for (int pair = 0; pair < 2; ++pair) {
+                const __m128i quotient = _mm_srl_epi16(_mm_mulhi_epu16(size, factors[pair]), shifts[pair]);
+                const __m128i signed_ = _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
+                share[2 * pair] = signed_;
+                share[2 * pair + 1] = _mm_srli_si128(signed_, 8);
+            }
+            carry = _mm_move_epi64(share[slots[0]]);
+            for (int k = 1; k < kCount; ++k) {
+                __m128i* target = reinterpret_cast<__m128i*>(targets[k] + at);
+                _mm_storel_epi64(target, _mm_add_epi16(_mm_loadl_epi64(target), share[slots[k]]));
+            }
+        }
+        // This row's sums are spent; its buffer serves row y + 3.
+        std::fill(rows[0], rows[0] + m_stride, std::int16_t{0});
+    }
+
+    // One factor per weight of a pair of slots, with one shift for both,
+    // that give those targets' shares of every error exactly.
+    bool FindFactors(const CZxDiffusion& shares, const int weights[kSlots], int percent, int pair)
+    {
+        const std::int64_t divisor = static_cast<std::int64_t>(m_kernel.divisor) * 100;
+        for (int shift = 16; shift < 32; ++shift) {
+            std::int64_t factor[2] = {0, 0};
+            bool all = true;
+            for (int half = 0; half < 2 && all; ++half) {
+                const int slot = 2 * pair + half;
+                if (weights[slot] == 0)
+                    continue;  // no such weight: share 0
+                const std::int64_t numerator = static_cast<std::int64_t>(weights[slot]) * percent;
+                factor[half] = ((numerator << shift) + divisor - 1) / divisor;
+                all = factor[half] <= 0xFFFF;
+                for (int size = 0; size <= 255 && all; ++size) {
+                    const int share = static_cast<int>((size * factor[half]) >> shift);
+                    all = share == shares.Share(m_tap[slot], size) && -share == shares.Share(m_tap[slot], -size);
+                }
+            }
+            if (all) {
+                const short low = static_cast<short>(static_cast<std::uint16_t>(factor[0]));
+                const short high = static_cast<short>(static_cast<std::uint16_t>(factor[1]));
+                m_factor[pair] = _mm_setr_epi16(low, low, low, low, high, high, high, high);
+                m_shift[pair] = _mm_cvtsi32_si128(shift - 16);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int m_width;
+    bool m_serpentine;
+    const CZxDiffusion::SKernel& m_kernel;
+    std::size_t m_stride;  ///< 16-bit values of one row's error sums
+    bool m_exact = false;
+    int m_slot[12] = {};     ///< each target's weight slot
+    int m_tap[kSlots] = {};  ///< a target of each slot's weight
+    __m128i m_factor[2];     ///< slots 0 and 1, then 2 and 3
+    __m128i m_shift[2];
+    std::vector<std::int16_t> m_errors;
+    CMemoryGuard m_guard;
+};
+#endif
+
 }  // namespace
 
 void CZxDither::Monochrome(CZxImage& zx, CRGBAImage& source, const SZxDither& settings)
@@ -142,14 +354,25 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
     std::vector<SCellColours> cells(static_cast<std::size_t>(columns));
     const CZxBayer bayer(settings.BayerSize());
     const int cellHeight = zx.m_cellHeight >= 1 && zx.m_cellHeight <= 8 ? zx.m_cellHeight : 8;
-    CZxDiffusion diffusion(settings, settings.Diffuses() ? width : 0, 3);
+    bool walks = false;  // the diffusion is the walk in registers
+#ifdef __SSE2__
+    CColourWalk walk(CZxDiffusion(settings, 0, 3), settings, settings.Diffuses() ? width : 0);
+    walks = walk.Exact();
+    std::vector<SCellLanes> lanes(walks ? static_cast<std::size_t>(columns) : 0);
+#endif
+    CZxDiffusion diffusion(settings, settings.Diffuses() && !walks ? width : 0, 3);
 
     for (int y = 0; y < zx.m_height; ++y) {
-        if (y % cellHeight == 0)
+        if (y % cellHeight == 0) {
             for (int i = 0; i < columns; ++i)
                 cells[static_cast<std::size_t>(i)] = CellColours(
                     zx.m_attrs[static_cast<std::size_t>(y / cellHeight) * static_cast<std::size_t>(columns) +
                                static_cast<std::size_t>(i)]);
+#ifdef __SSE2__
+            for (std::size_t i = 0; i < lanes.size(); ++i)
+                lanes[i] = CellLanes(cells[i]);
+#endif
+        }
         const std::uint8_t* mask = zx.MaskRow(y);
         // A counting pixel (mask bit 0) lies on the raster; a row past it
         // has none.
@@ -164,6 +387,10 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
                 const int v[3] = {row[x].r, row[x].g, row[x].b};
                 bits.Put(x, 256 * Projection(cell, v) >= bayer.Threshold(x, y) * cell.den);
             }
+        } else if (walks) {
+#ifdef __SSE2__
+            walk.Row(y, row, lanes.data(), forced, [&](int x, bool on) { bits.Put(x, on); });
+#endif
         } else {
             diffusion.Row<3>(
                 y, forced,
