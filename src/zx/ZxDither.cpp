@@ -206,6 +206,8 @@ private:
         const __m128i channels = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
         const __m128i factors[2] = {m_factor[0], m_factor[1]};
         const __m128i shifts[2] = {m_shift[0], m_shift[1]};
+        const __m128i carryFactor = m_carryFactor;
+        const __m128i carryShift = m_shift[m_slot[0] / 2];
         __m128i carry = zero;
         const int step = reverse ? -1 : 1;
         for (int n = 0, x = reverse ? m_width - 1 : 0; n < m_width; ++n, x += step) {
@@ -227,7 +229,21 @@ private:
             const __m128i on = _mm_shuffle_epi32(_mm_cmpgt_epi32(_mm_add_epi32(projection, projection), cell.den),
                                                  _MM_SHUFFLE(0, 0, 0, 0));
             put(x, _mm_cvtsi128_si32(on) != 0);
-            const __m128i err = _mm_sub_epi16(v, _mm_add_epi16(cell.paper, _mm_and_si128(cell.e, on)));
+            // The next pixel waits for the carry alone: it is worked out
+            // for both errors, the paper's (low half) and the ink's (high),
+            // while the choice between them is made. The high lanes of the
+            // carry, and so of v, matter to nothing: only the low four are
+            // projected and passed on.
+            const __m128i toPaper = _mm_sub_epi16(v, cell.paper);
+            const __m128i toInk = _mm_sub_epi16(toPaper, cell.e);
+            const __m128i either = _mm_unpacklo_epi64(toPaper, toInk);
+            const __m128i eitherSign = _mm_srai_epi16(either, 15);
+            const __m128i eitherSize = _mm_max_epi16(either, _mm_sub_epi16(zero, either));
+            const __m128i next = _mm_sub_epi16(
+                _mm_xor_si128(_mm_srl_epi16(_mm_mulhi_epu16(eitherSize, carryFactor), carryShift), eitherSign),
+                eitherSign);
+            carry = _mm_or_si128(_mm_andnot_si128(on, next), _mm_and_si128(on, _mm_srli_si128(next, 8)));
+            const __m128i err = _mm_or_si128(_mm_andnot_si128(on, toPaper), _mm_and_si128(on, toInk));
             // The error in both halves: its size and its sign.
             const __m128i both = _mm_unpacklo_epi64(err, err);
             const __m128i sign = _mm_srai_epi16(both, 15);
@@ -239,7 +255,6 @@ private:
                 share[2 * pair] = signed_;
                 share[2 * pair + 1] = _mm_srli_si128(signed_, 8);
             }
-            carry = _mm_move_epi64(share[slots[0]]);
             for (int k = 1; k < kCount; ++k) {
                 __m128i* target = reinterpret_cast<__m128i*>(targets[k] + at);
                 _mm_storel_epi64(target, _mm_add_epi16(_mm_loadl_epi64(target), share[slots[k]]));
@@ -273,6 +288,10 @@ private:
                 const short low = static_cast<short>(static_cast<std::uint16_t>(factor[0]));
                 const short high = static_cast<short>(static_cast<std::uint16_t>(factor[1]));
                 m_factor[pair] = _mm_setr_epi16(low, low, low, low, high, high, high, high);
+                if (m_slot[0] / 2 == pair) {
+                    const short carried = m_slot[0] % 2 == 0 ? low : high;
+                    m_carryFactor = _mm_set1_epi16(carried);
+                }
                 m_shift[pair] = _mm_cvtsi32_si128(shift - 16);
                 return true;
             }
@@ -289,6 +308,7 @@ private:
     int m_tap[kSlots] = {};  ///< a target of each slot's weight
     __m128i m_factor[2];     ///< slots 0 and 1, then 2 and 3
     __m128i m_shift[2];
+    __m128i m_carryFactor;  ///< the next pixel's factor in every lane
     std::vector<std::int16_t> m_errors;
     CMemoryGuard m_guard;
 };
