@@ -129,9 +129,14 @@ __m128i GroupSums(const std::int16_t* const rows[3], __m128i limit)
             // At most 8 groups of at most 160: 16 bits hold it.
             sumSecond = _mm_add_epi16(sumSecond, _mm_sub_epi16(_mm_max_epi16(m, limit), limit));
         } else {
-            const __m128i over = _mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(m, m), limit), zero);
-            sumFirst = _mm_add_epi32(sumFirst, _mm_madd_epi16(over, ones));
+            // 2m - Lk is at most 295 k (the normal level) or 255 k: the
+            // sums of 8 groups fit 16 bits, widened once at the end.
+            sumSecond = _mm_add_epi16(sumSecond, _mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(m, m), limit), zero));
         }
+    }
+    if (!kSegment) {
+        sumFirst = _mm_madd_epi16(sumSecond, ones);
+        sumSecond = zero;
     }
     const __m128i second = _mm_madd_epi16(sumSecond, ones);
     const __m128i halves = _mm_add_epi32(_mm_unpacklo_epi64(sumFirst, second), _mm_unpackhi_epi64(sumFirst, second));
