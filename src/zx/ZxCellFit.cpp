@@ -267,6 +267,7 @@ void CZxCellFit::Add(std::uint8_t r, std::uint8_t g, std::uint8_t b, int at)
             m_below[level][c][m_count] = static_cast<std::int16_t>(kWeight[c] * (kLevel[level] - v[c]));
     }
     m_at[m_count] = static_cast<std::uint8_t>(at);
+    m_row[m_count / 8] = -1;
     ++m_count;
 }
 
@@ -367,6 +368,7 @@ void CZxCellFit::AddRow(const CRGBAPixel* p, unsigned counting, int rowInCell)
         for (int k = 0; k < 8; ++k) {
             m_at[m_count + k] = static_cast<std::uint8_t>(8 * rowInCell + 7 - k);
         }
+        m_row[m_count / 8] = static_cast<std::int8_t>(rowInCell);
         m_count += 8;
         return;
     }
@@ -399,6 +401,17 @@ std::uint64_t CZxCellFit::InkBits(int paper, int ink, bool bright) const
                                                       _mm_load_si128(reinterpret_cast<const __m128i*>(rows[1] + i))),
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(rows[2] + i)));
         const __m128i nearer = _mm_cmpgt_epi16(_mm_add_epi16(m, m), limit);
+        const int row = m_row[i / 8];
+        if (row >= 0) {
+            // A whole row: lanes reversed, pixel k comes to bit 7 - k.
+            const __m128i reversed = _mm_shuffle_epi32(
+                _mm_shufflehi_epi16(_mm_shufflelo_epi16(nearer, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3)),
+                _MM_SHUFFLE(1, 0, 3, 2));
+            const unsigned byte =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(reversed, _mm_setzero_si128())));
+            bits |= static_cast<std::uint64_t>(byte) << (8 * row);
+            continue;
+        }
         unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(nearer, _mm_setzero_si128())));
         for (; lanes != 0; lanes &= lanes - 1) {
             const int at = i + LowestBit(lanes);

@@ -68,4 +68,6 @@ private:
     alignas(16) std::int16_t m_weighted[3][kCapacity];
     alignas(16) std::int16_t m_below[2][3][kCapacity];
     std::uint8_t m_at[kCapacity];
+    /// Per group of 8 pixels: the row of the cell it is, all 8 in order, or -1.
+    std::int8_t m_row[kCapacity / 8] = {};
 };
