@@ -203,4 +203,33 @@ TEST(ZxDither, ColourDiffusionByHand)
     }
 }
 
+// A share rounded toward zero where the quotient lies just below a whole
+// number: with -diffuse=17, (121,0,0) is paper and passes 121 * 7 * 17 /
+// 1600 = 14399 / 1600 = 8 of red (not 9); (0,211,0) becomes (8,211,0), 430:
+// paper, where 9 more would have made it 431, ink. And -diffuse=13 passes
+// 123 * 1 * 13 / 1600 = 1599 / 1600 = 0 below to the right.
+TEST(ZxDither, ColourDiffusionSharesJustBelowAWholeNumber)
+{
+    const struct {
+        int diffuse;
+        std::vector<std::vector<CRGBAPixel>> rows;
+    } cases[] = {
+        {17, {{{121, 0, 0, 255}, {0, 211, 0, 255}}, {{0, 0, 0, 255}, {0, 0, 0, 255}}}},
+        {13, {{{123, 0, 0, 255}, {0, 0, 0, 255}}, {{0, 0, 0, 255}, {0, 215, 0, 255}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diffuse);
+        CRGBAImage source(2, 2);
+        Paint(source, c.rows);
+        CZxImage zx(2, 2);
+        zx.Convert(source);
+        zx.FillAttributes(7);
+        SZxDither settings = Method(EZxDither::Floyd);
+        settings.diffuse = c.diffuse;
+        CZxDither::Colour(zx, source, settings);
+        EXPECT_EQ(0x00, zx.ImageRow(0)[0]);
+        EXPECT_EQ(0x00, zx.ImageRow(1)[0]);
+    }
+}
+
 }  // namespace
