@@ -35,7 +35,7 @@ CZx0Parse::CZx0Parse(const std::uint8_t* data, int size, std::size_t room)
 
 int CZx0Parse::NewCopy(int p, int end, int cost, int parent)
 {
-    const int copy = m_copies.push_back({cost, parent, end - p, end, 0, EStep::NewOffset, false});
+    const int copy = NewRecord(cost, parent, end - p, end, 0, EStep::NewOffset, false);
     for (int span = 2; end - span > p; span *= 2) {
         int u = m_freeUpdate;
         if (u >= 0) {
@@ -320,7 +320,16 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             if (!m_sources.SinglesMayPay(q, offset, excess - CZx0Cost::RepeatSaving(offset)))
                 continue;
         }
-        m_lits.push_back({offset, NodeOf(*lit.from, offset), q - lit.from->pos, lit.cost, pair});
+        // Written field by field where it lies: a record put together
+        // first and copied would be read back whole before its parts are
+        // stored, which stalls on every state.
+        const int parent = NodeOf(*lit.from, offset);
+        SLiteralState& state = m_lits.emplace_back();
+        state.offset = offset;
+        state.parent = parent;
+        state.literal = q - lit.from->pos;
+        state.cost = lit.cost;
+        state.pair = pair;
     }
 }
 
