@@ -101,6 +101,9 @@ public:
     {
         return OffsetBits(offset) + 7;
     }
+    /// The most bits one one-byte repeat can save more than RepeatSaving:
+    /// below it SinglesNeeded is 1.
+    static constexpr int kOneRepeatBits = 8;
     /// The fewest one-byte repeats that can save `bits` more than
     /// RepeatSaving.
     static int SinglesNeeded(int bits)
@@ -120,3 +123,7 @@ private:
     static constexpr SZx0OffsetBits kOffsetBits{};
     static constexpr SZx0SingleRepeats kSingleRepeats{};
 };
+
+static_assert(SZx0SingleRepeats{}.counts[CZx0Cost::kOneRepeatBits] == 1 &&
+                  SZx0SingleRepeats{}.counts[CZx0Cost::kOneRepeatBits + 1] == 2,
+              "one one-byte repeat saves at most kOneRepeatBits");

@@ -35,7 +35,7 @@ CZx0Parse::CZx0Parse(const std::uint8_t* data, int size, std::size_t room)
 
 int CZx0Parse::NewCopy(int p, int end, int cost, int parent)
 {
-    const int copy = m_copies.push_back({cost, parent, end - p, end, 0, EStep::NewOffset, false});
+    const int copy = NewRecord(cost, parent, end - p, end, 0, EStep::NewOffset, false);
     for (int span = 2; end - span > p; span *= 2) {
         int u = m_freeUpdate;
         if (u >= 0) {
@@ -303,24 +303,30 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
     for (std::size_t i = 0; i < spots; ++i) {
         const int offset = m_spots[i] >> 1;
         const bool pair = (m_spots[i] & 1) != 0;
+        // The test below first on the bound, which is no higher than the
+        // excess: fewer one-byte matches than the bound needs are fewer than
+        // the excess needs. (Where two bytes match, an offset above the
+        // bound has been left out already, or fails the test below.)
         const int above = m_starts.Front(offset) - least;
-        if (above > 0) {
-            if (pair)
-                continue;
-            // The same test as below on the bound: fewer one-byte matches
-            // than the bound needs are fewer than the excess needs.
-            if (!m_sources.SinglesMayPay(q, offset, above))
-                continue;
-        }
+        if (!pair && above > CZx0Cost::kOneRepeatBits && !m_sources.SinglesMayPay(q, offset, above))
+            continue;
         const SZx0Literal lit = m_starts.Literal(offset, q);
-        const int excess = lit.cost - cheapest;
-        if (excess > CZx0Cost::RepeatSaving(offset)) {
-            if (pair)
-                continue;
-            if (!m_sources.SinglesMayPay(q, offset, excess - CZx0Cost::RepeatSaving(offset)))
-                continue;
-        }
-        m_lits.push_back({offset, NodeOf(*lit.from, offset), q - lit.from->pos, lit.cost, pair});
+        const int excess = lit.cost - cheapest - CZx0Cost::RepeatSaving(offset);
+        // At a two-byte match a state is kept within what a repeat saves, at
+        // one byte within what one one-byte repeat saves, and past that
+        // where enough one-byte repeats follow.
+        if (excess > (pair ? 0 : CZx0Cost::kOneRepeatBits) && (pair || !m_sources.SinglesMayPay(q, offset, excess)))
+            continue;
+        // Written field by field where it lies: a record put together
+        // first and copied would be read back whole before its parts are
+        // stored, which stalls on every state.
+        const int parent = NodeOf(*lit.from, offset);
+        SLiteralState& state = m_lits.emplace_back();
+        state.offset = offset;
+        state.parent = parent;
+        state.literal = q - lit.from->pos;
+        state.cost = lit.cost;
+        state.pair = pair;
     }
 }
 

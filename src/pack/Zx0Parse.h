@@ -87,9 +87,25 @@ private:
         int next;
     };
 
+    int NewRecord(int cost, int parent, int length, int end, int literal, EStep kind, bool full)
+    {
+        SCopy& copy = m_copies.grow();
+        copy.cost = cost;
+        copy.parent = parent;
+        copy.length = length;
+        copy.end = end;
+        copy.literal = literal;
+        copy.kind = kind;
+        copy.full = full;
+        return static_cast<int>(m_copies.size()) - 1;
+    }
     int AddNode(int parent, int length, int extra, EStep kind)
     {
-        return m_nodes.push_back({parent, length, static_cast<int>(kind) << 28 | extra});
+        SNode& node = m_nodes.grow();
+        node.parent = parent;
+        node.length = length;
+        node.word = static_cast<int>(kind) << 28 | extra;
+        return static_cast<int>(m_nodes.size()) - 1;
     }
     void AddMatches(int p, int runStart);
     /// The furthest end a copy of the class `cls` of offset code reaches,
@@ -121,12 +137,15 @@ private:
             here.swap(m_spare.back());
             m_spare.pop_back();
         }
-        here.push_back({offset, copy, last});
+        SArrival& arrival = here.emplace_back();  // filled in place, as CZx0Pool::grow
+        arrival.offset = offset;
+        arrival.copy = copy;
+        arrival.last = last;
     }
     /// A match state that ends a repeat or another block of its own cost.
     int AddEnd(int cost, int parent, int length, int end, EStep kind, int literal = 0)
     {
-        return m_copies.push_back({cost, parent, length, end, literal, kind, true});
+        return NewRecord(cost, parent, length, end, literal, kind, true);
     }
     int NodeOf(const SZx0Base& base, int offset)
     {

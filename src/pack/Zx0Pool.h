@@ -12,12 +12,16 @@ class CZx0Pool {
 public:
     std::size_t size() const { return m_size; }
 
-    int push_back(const T& record)
+    /// A new record at the end, numbered size() - 1, for the caller to fill
+    /// in place: a record built aside and copied in would be read back
+    /// whole before its fields are all stored, which stalls the copy.
+    T& grow()
     {
         if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size())
             m_chunks.emplace_back(new T[kChunk]);
-        m_chunks[m_size >> kShift][m_size & kMask] = record;
-        return static_cast<int>(m_size++);
+        T& record = m_chunks[m_size >> kShift][m_size & kMask];
+        ++m_size;
+        return record;
     }
     T& operator[](std::size_t i) { return m_chunks[i >> kShift][i & kMask]; }
     const T& operator[](std::size_t i) const { return m_chunks[i >> kShift][i & kMask]; }

@@ -106,7 +106,7 @@ public:
     /// match can (true also when the search gives up).
     bool SinglesMayPay(int q, int offset, int bits)
     {
-        if (CZx0Cost::SinglesNeeded(bits) <= 1)
+        if (bits <= CZx0Cost::kOneRepeatBits)
             return true;  // the byte at q is one
         // The last count of this offset that reached its two-byte match
         // holds for every later position before it, at most; one that
