@@ -112,9 +112,21 @@ public:
         // holds for every later position before it, at most; one that
         // stopped before any kept the states it was asked about, and keeps
         // those of the positions it passed too.
-        const SCount& last = m_counts[static_cast<std::size_t>(offset)];
+        SCount& last = m_counts[static_cast<std::size_t>(offset)];
         if (q >= last.from && q < last.until)
             return last.open || last.count >= CZx0Cost::SinglesNeeded(bits - CZx0Cost::PassingSlack(last.until - q));
+        // Most counts meet a two-byte match within a few bytes: the count
+        // of the first eight, where one starts there.
+        if (q + 8 <= m_size) {
+            const std::uint64_t here = EqualBytes(Load(m_data + q), Load(m_data + q - offset));
+            const std::uint64_t pairs = here & here >> 8;
+            if (pairs != 0) {
+                const int stop = LowestByte(pairs);
+                const int count = CountBits(here & ((1ULL << (8 * stop)) - 1));
+                last = {q, q + stop, count, false};
+                return count >= CZx0Cost::SinglesNeeded(bits - CZx0Cost::PassingSlack(stop));
+            }
+        }
         return CountSinglesMayPay(q, offset, bits);
     }
 
