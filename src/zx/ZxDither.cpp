@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
         m_bytes[static_cast<std::size_t>(x >> 3)] |=
             static_cast<std::uint8_t>(static_cast<unsigned>(on) << (7 - (x & 7)));
     }
+    /// Sets the bits of byte column i that are set in `byte`.
+    void PutByte(int i, unsigned byte) { m_bytes[static_cast<std::size_t>(i)] |= static_cast<std::uint8_t>(byte); }
     // Writes the row over a bitmap row, inverted as the plane is, and starts
     // the next one empty.
     void Store(std::uint8_t* row, unsigned flip)
@@ -89,6 +92,53 @@ inline int Projection(const SCellColours& cell, const int v[3])
 }
 
 #ifdef __SSE2__
+// The ordered dither of the 8 pixels of one cell row, all counting or not as
+// `counting` says (pixel k in bit 7 - k), to its bitmap byte. Both colours of
+// a cell lie at one level L, so e = L s with s of -1, 0 and +1 per channel:
+// (v - P).e = L m and e.e = L^2 k, and 256 (v - P).e >= t e.e is
+// 256 m >= t L k, m and t L k worked out in 32-bit lanes from 16-bit values.
+unsigned OrderedByte(const CRGBAPixel* p, const SCellColours& cell, const __m128i thresholds[2], unsigned counting)
+{
+    // Each channel of the 8 pixels (red the low byte of a pixel's word) in
+    // 16-bit lanes, pixel k in lane k.
+    const __m128i* in = reinterpret_cast<const __m128i*>(p);
+    const __m128i first = _mm_loadu_si128(in);
+    const __m128i second = _mm_loadu_si128(in + 1);
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i channel[3];
+    channel[0] = _mm_packs_epi32(_mm_and_si128(first, byte), _mm_and_si128(second, byte));
+    channel[1] =
+        _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 8), byte), _mm_and_si128(_mm_srli_epi32(second, 8), byte));
+    channel[2] = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 16), byte),
+                                 _mm_and_si128(_mm_srli_epi32(second, 16), byte));
+    const int level = std::max(std::abs(cell.e[0]), std::max(std::abs(cell.e[1]), std::abs(cell.e[2])));
+    __m128i d[3];
+    int sign[3];
+    for (int c = 0; c < 3; ++c) {
+        d[c] = _mm_sub_epi16(channel[c], _mm_set1_epi16(static_cast<short>(cell.paper[c])));
+        sign[c] = cell.e[c] / level;
+    }
+    // Pairs of 16-bit values in each 32-bit lane: (s red, 2 s green) and (s blue, 0).
+    const __m128i redGreen = _mm_set1_epi32(
+        static_cast<int>((static_cast<unsigned>(2 * sign[1]) << 16) | (static_cast<unsigned>(sign[0]) & 0xFFFFu)));
+    const __m128i blue = _mm_set1_epi32(static_cast<int>(static_cast<unsigned>(sign[2]) & 0xFFFFu));
+    const __m128i lk = _mm_set1_epi32(cell.den / level);
+    __m128i below[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i rg = half == 0 ? _mm_unpacklo_epi16(d[0], d[1]) : _mm_unpackhi_epi16(d[0], d[1]);
+        const __m128i b0 = half == 0 ? _mm_unpacklo_epi16(d[2], zero) : _mm_unpackhi_epi16(d[2], zero);
+        const __m128i m = _mm_add_epi32(_mm_madd_epi16(rg, redGreen), _mm_madd_epi16(b0, blue));
+        // t L k: t and L k below 2^15 in the low halves of the lanes.
+        const __m128i tlk = _mm_madd_epi16(thresholds[half], lk);
+        // Pixels 3..0 of the half in lanes 0..3, for bit 7 - k.
+        below[half] = _mm_shuffle_epi32(_mm_cmpgt_epi32(tlk, _mm_slli_epi32(m, 8)), _MM_SHUFFLE(0, 1, 2, 3));
+    }
+    const unsigned paper =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(below[1], below[0]), zero)));
+    return ~paper & counting & 0xFFu;
+}
+
 // A cell's colours for the walk below, as 16-bit lanes red, green, blue, 0
 // (twice): the paper, the ink less the paper, that with green weighed twice,
 // and den in every 32-bit lane.
@@ -400,7 +450,22 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
         const CRGBAPixel* row =
             y < static_cast<int>(source.GetHeight()) ? &source.At(static_cast<std::uint32_t>(y), 0) : nullptr;
         if (settings.BayerSize() != 0) {
-            for (int x = 0; x < width; ++x) {
+            int x = 0;
+#ifdef __SSE2__
+            // Whole cell rows on the raster 8 pixels at once.
+            const int whole = row != nullptr ? std::min(width, static_cast<int>(source.GetWidth())) & ~7 : 0;
+            const __m128i thresholds[2] = {_mm_setr_epi32(bayer.Threshold(0, y), bayer.Threshold(1, y),
+                                                          bayer.Threshold(2, y), bayer.Threshold(3, y)),
+                                           _mm_setr_epi32(bayer.Threshold(4, y), bayer.Threshold(5, y),
+                                                          bayer.Threshold(6, y), bayer.Threshold(7, y))};
+            for (; x < whole; x += 8) {
+                const unsigned counting = ~(mask[x >> 3] ^ maskFlip) & 0xFFu;
+                if (counting != 0)
+                    bits.PutByte(x >> 3,
+                                 OrderedByte(row + x, cells[static_cast<std::size_t>(x >> 3)], thresholds, counting));
+            }
+#endif
+            for (; x < width; ++x) {
                 if (forced(x))
                     continue;
                 const SCellColours& cell = cells[static_cast<std::size_t>(x >> 3)];
