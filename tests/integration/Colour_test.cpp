@@ -15,28 +15,13 @@
 
 namespace {
 
-struct SRgb {
-    std::uint16_t r, g, b;
-};
+using SRgb = STestRgb;
 const SRgb kBlack{0, 0, 0};
 const SRgb kBlue{0, 0, 0xD7};
 const SRgb kYellow{0xD7, 0xD7, 0};
 const SRgb kRed{0xD7, 0, 0};
 const SRgb kGreen{0, 0xD7, 0};
 const SRgb kBrightWhite{0xFF, 0xFF, 0xFF};
-
-// An RGB picture (no alpha channel) with each pixel's colour from `at`.
-template <typename F>
-std::string RgbPicture(int width, int height, F at)
-{
-    STestPicture picture = MakePicture(width, height, PNG_COLOR_TYPE_RGB, 8);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const SRgb c = at(x, y);
-            picture.Set(x, y, {c.r, c.g, c.b});
-        }
-    return EncodePng(picture);
-}
 
 // The README's 16 by 8 example: a yellow cross on blue, then a bright white
 // frame on black.

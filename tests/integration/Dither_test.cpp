@@ -14,21 +14,7 @@
 
 namespace {
 
-struct SRgb {
-    std::uint16_t r, g, b;
-};
-
-template <typename F>
-std::string RgbPicture(int width, int height, F at)
-{
-    STestPicture picture = MakePicture(width, height, PNG_COLOR_TYPE_RGB, 8);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const SRgb c = at(x, y);
-            picture.Set(x, y, {c.r, c.g, c.b});
-        }
-    return EncodePng(picture);
-}
+using SRgb = STestRgb;
 
 // Grey pixels of brightness 200 100 50 / 30 180 120.
 SRgb Greys(int x, int y)

@@ -19,26 +19,18 @@
 namespace {
 
 // Colour number c at the normal level: blue bit 0, red bit 1, green bit 2.
-struct SRgb {
-    std::uint16_t r, g, b;
-};
-SRgb Colour(int c)
+STestRgb Colour(int c)
 {
     const std::uint16_t on = 0xD7;
     return {static_cast<std::uint16_t>(c & 2 ? on : 0), static_cast<std::uint16_t>(c & 4 ? on : 0),
             static_cast<std::uint16_t>(c & 1 ? on : 0)};
 }
 
+// A picture whose pixel (x, y) shows colour number colourAt(x, y).
 template <typename F>
-std::string RgbPicture(int width, int height, F colourAt)
+std::string NumberPicture(int width, int height, F colourAt)
 {
-    STestPicture picture = MakePicture(width, height, PNG_COLOR_TYPE_RGB, 8);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const SRgb c = Colour(colourAt(x, y));
-            picture.Set(x, y, {c.r, c.g, c.b});
-        }
-    return EncodePng(picture);
+    return RgbPicture(width, height, [&](int x, int y) { return Colour(colourAt(x, y)); });
 }
 
 std::string Bytes(const std::vector<int>& values)
@@ -76,7 +68,7 @@ struct SEveryByteDiffers {
     int Attr(int t, int k, int i) const { return 8 * Pair(t, k, i).first + Pair(t, k, i).second; }
     std::string Picture() const
     {
-        return RgbPicture(8 * columns * tiles, 16, [this](int x, int y) {
+        return NumberPicture(8 * columns * tiles, 16, [this](int x, int y) {
             const int t = x / (8 * columns), i = x % (8 * columns) / 8;
             const bool ink = ((Byte(t, y, i) >> (7 - x % 8)) & 1) != 0;
             return ink ? Pair(t, y / 2, i).second : Pair(t, y / 2, i).first;
@@ -101,7 +93,7 @@ protected:
 // left four colour k, the others white.
 TEST_F(Multicolour, ReadmeNirvanaTile)
 {
-    WriteFileBytes(m_dir.File("tile.png"), RgbPicture(16, 16, [](int x, int y) {
+    WriteFileBytes(m_dir.File("tile.png"), NumberPicture(16, 16, [](int x, int y) {
                        const int k = y / 2;
                        if (x % 8 < 4)
                            return k;
@@ -165,7 +157,8 @@ TEST_F(Multicolour, NirvanaTilesOfEveryByteTheirOwn)
 // pixel row ((n & 7) << 3) | ((n >> 3) & 7) of its third.
 TEST_F(Multicolour, ScreensOfEightByOneColour)
 {
-    WriteFileBytes(m_dir.File("art.png"), RgbPicture(256, 192, [](int x, int y) { return x % 8 < 4 ? 1 + y % 7 : 0; }));
+    WriteFileBytes(m_dir.File("art.png"),
+                   NumberPicture(256, 192, [](int x, int y) { return x % 8 < 4 ? 1 + y % 7 : 0; }));
     auto row = [](int n) { return (n & 0xC0) | ((n & 7) << 3) | ((n >> 3) & 7); };
     const struct {
         std::vector<std::string> args;
@@ -214,7 +207,7 @@ std::string Level()
 {
     static const int coin[8] = {0x00, 0x18, 0x3C, 0x7E, 0x7E, 0x3C, 0x18, 0x00};
     static const int brick[8] = {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08};
-    return RgbPicture(32, 16, [](int x, int y) {
+    return NumberPicture(32, 16, [](int x, int y) {
         const int* bits = y >= 8 ? brick : x / 8 == 2 ? coin : nullptr;
         const bool mortarOrCoin = bits != nullptr && ((bits[y % 8] >> (7 - x % 8)) & 1) != 0;
         return mortarOrCoin ? 6 : y < 8 ? 1 : 2;
@@ -291,7 +284,7 @@ TEST_F(Multicolour, AttributesAtTheEndInEveryForm)
 
     // Two tiles alike in their bitmaps (all ink) and apart in their
     // attributes stay two tiles.
-    WriteFileBytes(m_dir.File("two.png"), RgbPicture(16, 8, [](int x, int) { return x < 8 ? 1 : 2; }));
+    WriteFileBytes(m_dir.File("two.png"), NumberPicture(16, 8, [](int x, int) { return x < 8 ? 1 : 2; }));
     r = Run({"-frames=2,1", "-colour", "-unique", "-map=two.map", "-aplace=end", "two.png", "two.bin"});
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ(std::string(16, '\xFF') + Bytes({1, 2}), Out("two.bin"));
@@ -334,7 +327,7 @@ TEST_F(Multicolour, AttributesInAFileOfTheirOwn)
     EXPECT_EQ(std::string::npos, TextOut("tiles.h").find("attr"));
 
     // A screen's 768 attributes apart from its bitmap; -oapp appends to both.
-    WriteFileBytes(m_dir.File("title.png"), RgbPicture(256, 192, [](int x, int y) { return (x / 8 + y / 8) % 8; }));
+    WriteFileBytes(m_dir.File("title.png"), NumberPicture(256, 192, [](int x, int y) { return (x / 8 + y / 8) % 8; }));
     r = Run({"-order=screen", "-colour", "-oattr=title.att", "title.png", "title.bin"});
     ASSERT_EQ(0, r.status) << r.err;
     ASSERT_EQ(6144u, Out("title.bin").size());
@@ -368,7 +361,7 @@ TEST_F(Multicolour, AttributesAtTheEndAreOneStreamMore)
 TEST_F(Multicolour, AttributeFileIsPutInPlaceWithTheOthers)
 {
     BITLOOM_POSIX_ONLY("ulimit -f");
-    WriteFileBytes(m_dir.File("title.png"), RgbPicture(256, 192, [](int x, int y) { return (x / 8 + y / 8) % 8; }));
+    WriteFileBytes(m_dir.File("title.png"), NumberPicture(256, 192, [](int x, int y) { return (x / 8 + y / 8) % 8; }));
     std::filesystem::create_directory(m_dir.File("folder"));
     auto reset = [&] {
         WriteFileBytes(m_dir.File("out.bin"), "old output");
@@ -428,7 +421,7 @@ TEST_F(Multicolour, AttributeFileIsPutInPlaceWithTheOthers)
 // (empty: white ink on black, 7); in -order=rows it has 5 cells.
 TEST_F(Multicolour, CellPaddingRowsHaveCellsOfTheirOwn)
 {
-    WriteFileBytes(m_dir.File("ten.png"), RgbPicture(8, 10, [](int x, int y) { return x < 4 ? 1 + y / 2 : 0; }));
+    WriteFileBytes(m_dir.File("ten.png"), NumberPicture(8, 10, [](int x, int y) { return x < 4 ? 1 + y / 2 : 0; }));
     std::string rows;
     for (int y = 0; y < 10; ++y)
         rows += "db 240\n";

@@ -36,5 +36,24 @@ STestPicture MakeRgba(int width, int height, const std::vector<std::uint8_t>& rg
 /// The PNG file bytes of the picture.
 std::string EncodePng(const STestPicture& picture);
 
+/// One pixel's red, green and blue samples.
+struct STestRgb {
+    std::uint16_t r, g, b;
+};
+
+/// The PNG file bytes of an 8-bit RGB picture (no alpha channel) whose
+/// pixel (x, y) has the colour at(x, y) gives.
+template <typename F>
+std::string RgbPicture(int width, int height, F at)
+{
+    STestPicture picture = MakePicture(width, height, PNG_COLOR_TYPE_RGB, 8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const STestRgb c = at(x, y);
+            picture.Set(x, y, {c.r, c.g, c.b});
+        }
+    return EncodePng(picture);
+}
+
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
