@@ -13,6 +13,15 @@
 
 namespace {
 
+// The arguments of a case, each in brackets, for the trace of a failure.
+std::string ArgsTrace(const std::vector<std::string>& args)
+{
+    std::string trace;
+    for (const std::string& a : args)
+        trace += "[" + a + "]";
+    return trace;
+}
+
 // Parses "prog" followed by `args`; the result object is kept for inspection.
 int ParseInto(CZxOptions& options, const std::vector<std::string>& args)
 {
@@ -144,10 +153,7 @@ TEST(ZxOptions, AcceptedSwitchesSetTheirFields)
          }},
     };
     for (const auto& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args)
-            trace += "[" + a + "]";
-        SCOPED_TRACE(trace);
+        SCOPED_TRACE(ArgsTrace(c.args));
         CZxOptions o;
         EXPECT_EQ(0, ParseInto(o, c.args));
         c.check(o);
@@ -439,10 +445,7 @@ TEST(ZxOptions, SheetSwitchesSetTheirFields)
         {{"-org=65535", "-org=0"}, [](const CZxOptions& o) { EXPECT_TRUE(o.m_org == 0 && o.LastIndex("-org=") == 2); }},
     };
     for (const auto& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args)
-            trace += "[" + a + "]";
-        SCOPED_TRACE(trace);
+        SCOPED_TRACE(ArgsTrace(c.args));
         CZxOptions o;
         EXPECT_EQ(0, ParseInto(o, c.args));
         c.check(o);
@@ -715,10 +718,7 @@ TEST(ZxOptions, CombinationChecksNameTheirArgument)
         {{"-preview=x.png", "-"}, 2},
     };
     for (const auto& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args)
-            trace += "[" + a + "]";
-        SCOPED_TRACE(trace);
+        SCOPED_TRACE(ArgsTrace(c.args));
         CZxOptions o;
         ASSERT_EQ(0, ParseInto(o, c.args));
         EXPECT_EQ(c.index, o.CheckCombinations());
@@ -756,10 +756,7 @@ TEST(ZxOptions, AttributeSwitchCombinationsGiveTheirReasons)
         {{"-colour", "-oattr=in.png", "in.png"}, 3, "the attribute file needs a file of its own"},
     };
     for (const auto& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args)
-            trace += "[" + a + "]";
-        SCOPED_TRACE(trace);
+        SCOPED_TRACE(ArgsTrace(c.args));
         CZxOptions o;
         ASSERT_EQ(0, ParseInto(o, c.args));
         std::string reason;
