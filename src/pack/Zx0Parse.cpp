@@ -406,16 +406,21 @@ void CZx0Parse::Collect(int q)
         if (node >= 0)
             ++nodeTo[static_cast<std::size_t>(node)];
     };
+    // What holds a path, counted here and renumbered below: one list, so
+    // that the two cannot go apart.
+    const auto eachRoot = [&](const auto& visit) {
+        for (std::size_t p = 0; p < from; ++p)
+            visit(m_bestNode[p]);
+        for (std::size_t y = from; y < ends; ++y)
+            visit(m_match[y].parent);
+        for (std::size_t c = 0; c < m_copies.size(); ++c)
+            visit(m_copies[c].parent);
+        m_starts.ForEachBase([&visit](SZx0Base& b) { visit(b.link); });
+        for (SZx0Base& b : m_anyBases)
+            visit(b.link);
+    };
     hold(0);
-    for (std::size_t p = 0; p < from; ++p)
-        hold(m_bestNode[p]);
-    for (std::size_t y = from; y < ends; ++y)
-        hold(m_match[y].parent);
-    for (std::size_t c = 0; c < m_copies.size(); ++c)
-        hold(m_copies[c].parent);
-    m_starts.ForEachBase([&hold](SZx0Base& b) { hold(b.link); });
-    for (const SZx0Base& b : m_anyBases)
-        hold(b.link);
+    eachRoot(hold);
     std::size_t live = 0;
     for (std::size_t i = m_nodes.size(); i-- > 0;)
         if (nodeTo[i] > 0) {
@@ -438,15 +443,7 @@ void CZx0Parse::Collect(int q)
         if (node >= 0)
             node = nodeTo[static_cast<std::size_t>(node)];
     };
-    for (std::size_t p = 0; p < from; ++p)
-        renumber(m_bestNode[p]);
-    for (std::size_t y = from; y < ends; ++y)
-        renumber(m_match[y].parent);
-    for (std::size_t c = 0; c < m_copies.size(); ++c)
-        renumber(m_copies[c].parent);
-    m_starts.ForEachBase([&renumber](SZx0Base& b) { renumber(b.link); });
-    for (SZx0Base& b : m_anyBases)
-        renumber(b.link);
+    eachRoot(renumber);
     m_nodeLimit = m_nodes.size() + std::max(m_nodeRoom, m_nodes.size() / 2);
     m_copyLimit = m_copies.size() + std::max(m_copyRoom, m_copies.size() / 2);
 }
