@@ -243,10 +243,10 @@ public:
     }
 
 private:
-    static const int kMargin = 2;  ///< as CZxDiffusion's
-    static const int kSlots = 4;   ///< different weights
-    static const int kRing = 4;    ///< rows of error sums: two walked, two ahead
-    static const int kLag = 3;     ///< Rows: pixels the second row keeps behind
+    static constexpr int kMargin = 2;  ///< as CZxDiffusion's
+    static constexpr int kSlots = 4;   ///< different weights
+    static constexpr int kRing = 4;    ///< rows of error sums: two walked, two ahead
+    static constexpr int kLag = 3;     ///< Rows: pixels the second row keeps behind
 
     template <int kCount>
     struct SCount {
