@@ -403,6 +403,13 @@ void CZxCellFit::Costs(ECost cost, std::int64_t out[kPairs]) const
     }
 }
 
+CZxCellFit::SPair CZxCellFit::PairAt(int index)
+{
+    const int a = kPairTable.a[index % kPairsPerLevel];
+    const int c = a + 1 + index % kPairsPerLevel - PairIndex(a, a + 1);
+    return {index >= kPairsPerLevel, a, c};
+}
+
 CZxCellFit::SCost CZxCellFit::Cost(ECost cost, SPair pair) const
 {
     std::int64_t all[kPairs];
@@ -426,9 +433,27 @@ CZxCellFit::SPair CZxCellFit::Choose(ECost cost, SPair byCount) const
     }
     if (all[(byCount.bright ? kPairsPerLevel : 0) + PairIndex(byCount.a, byCount.c)] == least)
         return byCount;
-    const int a = kPairTable.a[best % kPairsPerLevel];
-    const int c = a + 1 + best % kPairsPerLevel - PairIndex(a, a + 1);
-    return {best >= kPairsPerLevel, a, c};
+    return PairAt(best);
+}
+
+bool CZxCellFit::ChooseAlone(ECost cost, SPair& pair) const
+{
+    std::int64_t all[kPairs];
+    Costs(cost, all);
+    int best = 0;
+    bool tied = false;
+    for (int i = 1; i < kPairs; ++i) {
+        if (all[i] < all[best]) {
+            best = i;
+            tied = false;
+        } else if (all[i] == all[best]) {
+            tied = true;
+        }
+    }
+    if (tied)
+        return false;
+    pair = PairAt(best);
+    return true;
 }
 
 void CZxCellFit::AddRow(const CRGBAPixel* p, unsigned counting, int rowInCell)

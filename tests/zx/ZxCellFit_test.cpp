@@ -195,6 +195,16 @@ TEST(ZxCellFit, SegmentTieBetweenPairs)
         SCOPED_TRACE(c.name);
         ExpectPair(c.expected, fit.Choose(ECost::Segment, c.byCount));
     }
+    // Tied, the least needs the pair by count; alone, it does not. A pixel
+    // on the line from black to bright cyan, past normal cyan, leaves that
+    // pair (20000 over 195075) the least of all.
+    SPair alone{true, 7, 7};
+    EXPECT_FALSE(fit.ChooseAlone(ECost::Segment, alone));
+    Fill(fit, {{0, 0, 100}, {0, 0, 100}, {0, 100, 0}, {0, 240, 240}});
+    ExpectCost(fit, ECost::Segment, {true, 0, 5}, 20000LL * 195075, 195075);
+    ASSERT_TRUE(fit.ChooseAlone(ECost::Segment, alone));
+    ExpectPair({true, 0, 5}, alone);
+    ExpectPair({true, 0, 5}, fit.Choose(ECost::Segment, {false, 0, 1}));
 }
 
 // The tie rules without dithering.
