@@ -23,7 +23,10 @@
 // term that depends on the pattern alone: summed over the pixels, 26 patterns
 // at two levels give every pair's cost, and the sums of d2(p, A) come from
 // each channel's sum and sum of squares. The fractions compared are those of
-// the plain rule with L^2 taken out of both terms.
+// the plain rule with L^2 taken out of both terms. Where no pixel's m leaves
+// 0..Lk (at the bright level always, every value and level below being at
+// most 255; at the normal level when no value lies above it), g'(m) is m^2,
+// and its sums come from the channels' sums, squares and products.
 
 namespace {
 
@@ -107,10 +110,8 @@ void PatternValues(const T w[3], const T b[3], T m[kPatterns], Add add)
 
 #ifdef __SSE2__
 // One pattern's sums over all the groups of a cell, its m the sum of kRows
-// rows: the first in lane 0, the second in lane 2. At the bright level
-// (kTop) m lies within 0..Lk, every channel's value and level below being at
-// most 255: the segment's terms are m^2 and 0.
-template <int kRows, bool kSegment, bool kTop>
+// rows: the first in lane 0, the second in lane 2.
+template <int kRows, bool kSegment>
 __m128i GroupSums(const std::int16_t* const rows[3], __m128i limit)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -121,9 +122,7 @@ __m128i GroupSums(const std::int16_t* const rows[3], __m128i limit)
         __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[0] + i));
         for (int r = 1; r < kRows; ++r)
             m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(rows[r] + i)));
-        if (kSegment && kTop) {
-            sumFirst = _mm_add_epi32(sumFirst, _mm_madd_epi16(m, m));
-        } else if (kSegment) {
+        if (kSegment) {
             const __m128i clamped = _mm_min_epi16(_mm_max_epi16(m, zero), limit);
             sumFirst = _mm_add_epi32(sumFirst, _mm_madd_epi16(clamped, clamped));
             // At most 8 groups of at most 160: 16 bits hold it.
@@ -162,20 +161,13 @@ void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3],
                 rows[count++] = b[c];
         }
         const __m128i limit = _mm_set1_epi16(static_cast<short>(level * kPattern[j].k));
-        const bool top = level == 0xFF;
         __m128i sums;
         if (count == 1)
-            sums = !segment ? GroupSums<1, false, false>(rows, limit)
-                   : top    ? GroupSums<1, true, true>(rows, limit)
-                            : GroupSums<1, true, false>(rows, limit);
+            sums = segment ? GroupSums<1, true>(rows, limit) : GroupSums<1, false>(rows, limit);
         else if (count == 2)
-            sums = !segment ? GroupSums<2, false, false>(rows, limit)
-                   : top    ? GroupSums<2, true, true>(rows, limit)
-                            : GroupSums<2, true, false>(rows, limit);
+            sums = segment ? GroupSums<2, true>(rows, limit) : GroupSums<2, false>(rows, limit);
         else
-            sums = !segment ? GroupSums<3, false, false>(rows, limit)
-                   : top    ? GroupSums<3, true, true>(rows, limit)
-                            : GroupSums<3, true, false>(rows, limit);
+            sums = segment ? GroupSums<3, true>(rows, limit) : GroupSums<3, false>(rows, limit);
         first[j] = _mm_cvtsi128_si32(sums);
         second[j] = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 2));
     }
@@ -204,36 +196,131 @@ void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3],
 #endif
 }
 
-// Per channel the sum of the values and of their squares, from the weighted
-// values (past the pixels 0).
-void ChannelSums(const std::int16_t* const w[3], int blocks, std::int64_t sum[3], std::int64_t squares[3])
+// The sums of a cell's pixels that the closed form of the segment's terms
+// needs: per channel the sum of the values and of their squares, and per
+// pair of channels the sum of their products (blue and red, blue and green,
+// red and green); and whether every value lies at or below the normal level.
+struct SChannelSums {
+    std::int64_t sum[3];
+    std::int64_t squares[3];
+    std::int64_t products[3];
+    bool withinNormal;
+};
+
+const int kProductPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+
+// From the weighted values and levels below the normal level (past the
+// pixels 0).
+SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* const belowNormal[3], int blocks)
 {
-    for (int c = 0; c < 3; ++c) {
-        std::int64_t weightedSum = 0;
-        std::int64_t weightedSquares = 0;
+    SChannelSums out;
+    std::int64_t weighted[3][2];  // sum, squares
+    std::int64_t weightedProducts[3];
 #ifdef __SSE2__
-        (void)blocks;  // every group: past the pixels the values are 0
-        const __m128i ones = _mm_set1_epi16(1);
-        __m128i sums = _mm_setzero_si128();
-        __m128i squared = _mm_setzero_si128();
-        for (int i = 0; i < CZxCellFit::kCapacity; i += 8) {
-            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(w[c] + i));
-            sums = _mm_add_epi32(sums, _mm_madd_epi16(v, ones));
-            squared = _mm_add_epi32(squared, _mm_madd_epi16(v, v));
+    (void)blocks;  // every group: past the pixels the values are 0
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i sums[3], squared[3], products[3];
+    __m128i below = _mm_setzero_si128();
+    for (int c = 0; c < 3; ++c) {
+        sums[c] = _mm_setzero_si128();
+        squared[c] = _mm_setzero_si128();
+        products[c] = _mm_setzero_si128();
+    }
+    for (int i = 0; i < CZxCellFit::kCapacity; i += 8) {
+        __m128i v[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(w[c] + i));
+            sums[c] = _mm_add_epi32(sums[c], _mm_madd_epi16(v[c], ones));
+            squared[c] = _mm_add_epi32(squared[c], _mm_madd_epi16(v[c], v[c]));
+            below = _mm_or_si128(below, _mm_load_si128(reinterpret_cast<const __m128i*>(belowNormal[c] + i)));
         }
-        alignas(16) std::int32_t lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), squared);
-        weightedSum = static_cast<std::int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
-        weightedSquares = static_cast<std::int64_t>(lanes[4]) + lanes[5] + lanes[6] + lanes[7];
+        for (int p = 0; p < 3; ++p)
+            products[p] = _mm_add_epi32(products[p], _mm_madd_epi16(v[kProductPair[p][0]], v[kProductPair[p][1]]));
+    }
+    auto total = [](__m128i lanes) {
+        alignas(16) std::int32_t four[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(four), lanes);
+        return static_cast<std::int64_t>(four[0]) + four[1] + four[2] + four[3];
+    };
+    for (int c = 0; c < 3; ++c) {
+        weighted[c][0] = total(sums[c]);
+        weighted[c][1] = total(squared[c]);
+        weightedProducts[c] = total(products[c]);
+    }
+    // A value above the level leaves its level below negative.
+    out.withinNormal = (_mm_movemask_epi8(below) & 0xAAAA) == 0;  // the sign bits of the 16-bit lanes
 #else
-        for (int i = 0; i < 8 * blocks; ++i) {
-            weightedSum += w[c][i];
-            weightedSquares += w[c][i] * w[c][i];
+    int belowAll = 0;
+    for (int c = 0; c < 3; ++c) {
+        weighted[c][0] = 0;
+        weighted[c][1] = 0;
+        weightedProducts[c] = 0;
+    }
+    for (int i = 0; i < 8 * blocks; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            weighted[c][0] += w[c][i];
+            weighted[c][1] += w[c][i] * w[c][i];
+            belowAll |= belowNormal[c][i];
         }
+        for (int p = 0; p < 3; ++p)
+            weightedProducts[p] += w[kProductPair[p][0]][i] * w[kProductPair[p][1]][i];
+    }
+    out.withinNormal = belowAll >= 0;
 #endif
-        sum[c] = weightedSum / kWeight[c];
-        squares[c] = weightedSquares / (kWeight[c] * kWeight[c]);
+    for (int c = 0; c < 3; ++c) {
+        out.sum[c] = weighted[c][0] / kWeight[c];
+        out.squares[c] = weighted[c][1] / (kWeight[c] * kWeight[c]);
+    }
+    for (int p = 0; p < 3; ++p)
+        out.products[p] = weightedProducts[p] / (kWeight[kProductPair[p][0]] * kWeight[kProductPair[p][1]]);
+    return out;
+}
+
+// The segment's sums of every pattern where no m leaves 0..Lk (see above):
+// min(max(m, 0), Lk)^2 is m^2, and max(m - Lk, 0) is 0. With t the weighted
+// value or the weighted level below of each channel of the pattern, the sum
+// of m^2 is that of every t^2 and twice every product of two, and each of
+// those is a sum of the values, their squares or their products.
+void ClosedSegmentSums(const SChannelSums& sums, std::int64_t n, std::int64_t l, std::int64_t first[kPatterns],
+                       std::int64_t second[kPatterns])
+{
+    // The sum of t^2 per channel, for the value (0) and the level below (1).
+    std::int64_t own[3][2];
+    for (int c = 0; c < 3; ++c) {
+        const std::int64_t kk = kWeight[c] * kWeight[c];
+        own[c][0] = kk * sums.squares[c];
+        own[c][1] = kk * (n * l * l - 2 * l * sums.sum[c] + sums.squares[c]);
+    }
+    // The sum of t_c t_d per pair of channels, for each choice of the two.
+    std::int64_t both[3][2][2];
+    for (int p = 0; p < 3; ++p) {
+        const int c = kProductPair[p][0];
+        const int d = kProductPair[p][1];
+        const std::int64_t kk = kWeight[c] * kWeight[d];
+        const std::int64_t x = sums.products[p];
+        both[p][0][0] = kk * x;
+        both[p][0][1] = kk * (l * sums.sum[c] - x);
+        both[p][1][0] = kk * (l * sums.sum[d] - x);
+        both[p][1][1] = kk * (n * l * l - l * sums.sum[c] - l * sums.sum[d] + x);
+    }
+    for (int j = 0; j < kPatterns; ++j) {
+        std::int64_t total = 0;
+        int down[3];
+        bool in[3];
+        for (int c = 0; c < 3; ++c) {
+            in[c] = ((kPattern[j].up | kPattern[j].down) >> c & 1) != 0;
+            down[c] = kPattern[j].down >> c & 1;
+            if (in[c])
+                total += own[c][down[c]];
+        }
+        for (int p = 0; p < 3; ++p) {
+            const int c = kProductPair[p][0];
+            const int d = kProductPair[p][1];
+            if (in[c] && in[d])
+                total += 2 * both[p][down[c]][down[d]];
+        }
+        first[j] = total;
+        second[j] = 0;
     }
 }
 
@@ -277,9 +364,10 @@ void CZxCellFit::Costs(ECost cost, std::int64_t out[kPairs]) const
     const int blocks = (m_count + 7) / 8;
     const std::int64_t n = m_count;
     const std::int16_t* const weighted[3] = {m_weighted[0], m_weighted[1], m_weighted[2]};
-    std::int64_t sum[3];
-    std::int64_t squares[3];
-    ChannelSums(weighted, blocks, sum, squares);
+    const std::int16_t* const belowNormal[3] = {m_below[0][0], m_below[0][1], m_below[0][2]};
+    const SChannelSums sums = ChannelSums(weighted, belowNormal, blocks);
+    const std::int64_t* const sum = sums.sum;
+    const std::int64_t* const squares = sums.squares;
     for (int level = 0; level < 2; ++level) {
         const std::int64_t l = kLevel[level];
         // The sum of d2(p, A) for each number a: each channel on in a adds
@@ -296,7 +384,12 @@ void CZxCellFit::Costs(ECost cost, std::int64_t out[kPairs]) const
         const std::int16_t* const below[3] = {m_below[level][0], m_below[level][1], m_below[level][2]};
         std::int64_t first[kPatterns];
         std::int64_t second[kPatterns];
-        PatternSums(weighted, below, blocks, kLevel[level], segment, first, second);
+        // At the bright level no m leaves 0..Lk; at the normal level none
+        // does when no value lies above the level.
+        if (segment && (kLevel[level] == 0xFF || sums.withinNormal))
+            ClosedSegmentSums(sums, n, l, first, second);
+        else
+            PatternSums(weighted, below, blocks, kLevel[level], segment, first, second);
         // What each pattern takes off d2(p, A), over the common denominator.
         std::int64_t less[kPatterns];
         for (int j = 0; j < kPatterns; ++j)
@@ -308,6 +401,13 @@ void CZxCellFit::Costs(ECost cost, std::int64_t out[kPairs]) const
         for (int i = 0; i < kPairsPerLevel; ++i)
             out[level * kPairsPerLevel + i] = base[kPairTable.a[i]] - less[kPairTable.pattern[i]];
     }
+}
+
+CZxCellFit::SPair CZxCellFit::PairAt(int index)
+{
+    const int a = kPairTable.a[index % kPairsPerLevel];
+    const int c = a + 1 + index % kPairsPerLevel - PairIndex(a, a + 1);
+    return {index >= kPairsPerLevel, a, c};
 }
 
 CZxCellFit::SCost CZxCellFit::Cost(ECost cost, SPair pair) const
@@ -333,9 +433,27 @@ CZxCellFit::SPair CZxCellFit::Choose(ECost cost, SPair byCount) const
     }
     if (all[(byCount.bright ? kPairsPerLevel : 0) + PairIndex(byCount.a, byCount.c)] == least)
         return byCount;
-    const int a = kPairTable.a[best % kPairsPerLevel];
-    const int c = a + 1 + best % kPairsPerLevel - PairIndex(a, a + 1);
-    return {best >= kPairsPerLevel, a, c};
+    return PairAt(best);
+}
+
+bool CZxCellFit::ChooseAlone(ECost cost, SPair& pair) const
+{
+    std::int64_t all[kPairs];
+    Costs(cost, all);
+    int best = 0;
+    bool tied = false;
+    for (int i = 1; i < kPairs; ++i) {
+        if (all[i] < all[best]) {
+            best = i;
+            tied = false;
+        } else if (all[i] == all[best]) {
+            tied = true;
+        }
+    }
+    if (tied)
+        return false;
+    pair = PairAt(best);
+    return true;
 }
 
 void CZxCellFit::AddRow(const CRGBAPixel* p, unsigned counting, int rowInCell)

@@ -49,6 +49,9 @@ public:
     /// counting pixels gives) when it is among the least, otherwise the
     /// lower level, then the lower a, then the lower c.
     SPair Choose(ECost cost, SPair byCount) const;
+    /// The level and pair of least cost into `pair` when no other costs as
+    /// little (Choose gives it whatever the pair by count); false on a tie.
+    bool ChooseAlone(ECost cost, SPair& pair) const;
     /// The bits (at the positions given to Add) of the pixels nearer the ink
     /// than the paper, at the level.
     std::uint64_t InkBits(int paper, int ink, bool bright) const;
@@ -59,6 +62,8 @@ private:
     /// All 56 costs, in order of level, then a, then c, over one
     /// denominator (that of Cost).
     void Costs(ECost cost, std::int64_t out[kPairs]) const;
+    /// The pair at an index of Costs' order.
+    static SPair PairAt(int index);
 
     int m_count = -1;  ///< -1 before the first Clear
     /// Per channel (blue, red, green, as the bits of a colour number), each

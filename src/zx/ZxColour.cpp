@@ -186,6 +186,102 @@ CZxColour::SCell CZxColour::Decide(const int counts[8], int brightCount, int nor
     return cell;
 }
 
+template <class FByCount>
+CZxColour::SCell CZxColour::FitByError(CRGBAImage& source, int column, int top, std::uint64_t counting,
+                                       FByCount byCount)
+{
+    m_fit.Clear();
+    for (int y = 0; y < 8; ++y) {
+        const unsigned row = static_cast<unsigned>(counting >> (8 * y)) & 0xFFu;
+        if (row != 0)  // a counting pixel lies on the raster
+            m_fit.AddRow(&source.At(static_cast<std::uint32_t>(top + y), static_cast<std::uint32_t>(8 * column)), row,
+                         y);
+    }
+    const CZxCellFit::ECost cost = m_dither.Dithers() ? CZxCellFit::ECost::Segment : CZxCellFit::ECost::Nearest;
+    CZxCellFit::SPair pair;
+    // Without dithering the cell by count gives the clash that is told, and
+    // pairs often tie (a colour nearer no pixel leaves the other's cost);
+    // with it, the cell by count only settles a tie.
+    SCell counted = {};
+    if (!m_dither.Dithers() || !m_fit.ChooseAlone(cost, pair)) {
+        counted = byCount();
+        pair = m_fit.Choose(
+            cost, {counted.bright, std::min(counted.paper, counted.ink), std::max(counted.paper, counted.ink)});
+    }
+    SCell cell;
+    cell.bright = pair.bright;
+    if (m_paper == pair.c) {
+        cell.paper = pair.c;
+        cell.ink = pair.a;
+    } else {
+        // -paper= when it is one of the two, else the lower number.
+        cell.paper = pair.a;
+        cell.ink = pair.c;
+    }
+    cell.clash = counted.clash;
+    return cell;
+}
+
+CZxColour::SCodePlanes CZxColour::CodePlanes(const CZxImage& zx, CRGBAImage& source, int column, int top,
+                                             int rows) const
+{
+    const unsigned maskFlip = zx.m_invertMask ? 0xFFu : 0u;
+    SCodePlanes planes;
+    for (int y = 0; y < rows; ++y) {
+        const unsigned counting = ~(zx.MaskRow(top + y)[column] ^ maskFlip) & 0xFFu;
+        if (counting == 0)
+            continue;
+        planes.counting |= static_cast<std::uint64_t>(counting) << (8 * y);
+        // A mask bit 0 lies on the raster, so the row is there.
+        const CRGBAPixel* p = &source.At(static_cast<std::uint32_t>(top + y), static_cast<std::uint32_t>(8 * column));
+#ifdef __SSE2__
+        if (8 * column + 8 <= static_cast<int>(source.GetWidth())) {
+            std::uint8_t codes[8];
+            // Each code of the row at once: its pixels by one compare.
+            const __m128i all = NearestCodes8(p, codes);
+            for (unsigned left = Reverse(counting); left != 0;) {
+                const unsigned c = codes[LowestBit(left)];
+                const unsigned same =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(static_cast<char>(c))))) &
+                    left;
+                if ((planes.present >> c & 1u) == 0)
+                    planes.plane[c] = 0;
+                planes.plane[c] |= static_cast<std::uint64_t>(Reverse(same)) << (8 * y);
+                planes.present |= 1u << c;
+                left &= ~same;
+            }
+            continue;
+        }
+#endif
+        for (unsigned left = counting; left != 0; left &= left - 1) {
+            const int bit = LowestBit(left);  // pixel 7 - bit
+            const unsigned c = NearestCode(p[7 - bit].r, p[7 - bit].g, p[7 - bit].b);
+            if ((planes.present >> c & 1u) == 0)
+                planes.plane[c] = 0;
+            planes.plane[c] |= std::uint64_t{1} << (8 * y + bit);
+            planes.present |= 1u << c;
+        }
+    }
+    return planes;
+}
+
+CZxColour::SCell CZxColour::ByCount(const SCodePlanes& planes) const
+{
+    int counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int brightCount = 0;
+    int normalCount = 0;
+    for (unsigned left = planes.present; left != 0; left &= left - 1) {
+        const int c = LowestBit(left);
+        const int n = CountBits(planes.plane[c]);
+        counts[c & 7] += n;
+        if (c >= 8)
+            brightCount += n;
+        else if (c != 0)
+            normalCount += n;
+    }
+    return Decide(counts, brightCount, normalCount);
+}
+
 void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
 {
     // The mask plane, and with it which pixels count, is the monochrome one.
@@ -201,79 +297,33 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
     const unsigned maskFlip = zx.m_invertMask ? 0xFFu : 0u;
     const unsigned imageFlip = zx.m_invertImage ? 0xFFu : 0u;
     const bool dithered = m_dither.Dithers();
-#ifdef __SSE2__
-    const int rasterWidth = source.GetWidth();
-#endif
 
     for (std::int64_t j = 0; j < cellRows; ++j) {
         // A cell of the padding rows (-order=cells) has no rows of the copy.
         const int top = static_cast<int>(std::min<std::int64_t>(cellHeight * j, height));
         const int rows = std::min(cellHeight, height - top);
         for (int i = 0; i < columns; ++i) {
-            // The counting pixels of each colour code (number | 8 for
-            // bright) as a cell plane: pixel k of row y in bit 8y + 7 - k,
-            // so that byte y is the row as a bitmap byte. A code's plane is
-            // cleared when its first pixel comes (cells of one row are many).
-            std::uint64_t plane[16];
-            std::uint64_t countingPlane = 0;
-            unsigned present = 0;  ///< bit c: some pixel of code c
-            for (int y = 0; y < rows; ++y) {
-                const unsigned counting = ~(zx.MaskRow(top + y)[i] ^ maskFlip) & 0xFFu;
-                if (counting == 0)
-                    continue;
-                countingPlane |= static_cast<std::uint64_t>(counting) << (8 * y);
-                // A mask bit 0 lies on the raster, so the row is there.
-                const CRGBAPixel* p =
-                    &source.At(static_cast<std::uint32_t>(top + y), static_cast<std::uint32_t>(8 * i));
-#ifdef __SSE2__
-                if (8 * i + 8 <= rasterWidth) {
-                    std::uint8_t codes[8];
-                    // Each code of the row at once: its pixels by one compare.
-                    const __m128i all = NearestCodes8(p, codes);
-                    for (unsigned left = Reverse(counting); left != 0;) {
-                        const unsigned c = codes[LowestBit(left)];
-                        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(
-                                                  _mm_cmpeq_epi8(all, _mm_set1_epi8(static_cast<char>(c))))) &
-                                              left;
-                        if ((present >> c & 1u) == 0)
-                            plane[c] = 0;
-                        plane[c] |= static_cast<std::uint64_t>(Reverse(same)) << (8 * y);
-                        present |= 1u << c;
-                        left &= ~same;
-                    }
-                    continue;
-                }
-#endif
-                for (unsigned left = counting; left != 0; left &= left - 1) {
-                    const int bit = LowestBit(left);  // pixel 7 - bit
-                    const unsigned c = NearestCode(p[7 - bit].r, p[7 - bit].g, p[7 - bit].b);
-                    if ((present >> c & 1u) == 0)
-                        plane[c] = 0;
-                    plane[c] |= std::uint64_t{1} << (8 * y + bit);
-                    present |= 1u << c;
-                }
+            std::uint8_t& attribute = zx.m_attrs[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns) +
+                                                 static_cast<std::size_t>(i)];
+            if (dithered) {
+                // No clash is told and the bits come once every cell has
+                // its colours: the cell by count only settles a tie.
+                std::uint64_t counting = 0;
+                for (int y = 0; y < rows; ++y)
+                    counting |= static_cast<std::uint64_t>(~(zx.MaskRow(top + y)[i] ^ maskFlip) & 0xFFu) << (8 * y);
+                attribute = FitByError(source, i, top, counting, [&] {
+                                return ByCount(CodePlanes(zx, source, i, top, rows));
+                            }).Attribute();
+                continue;
             }
-            int counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            int brightCount = 0;
-            int normalCount = 0;
-            for (unsigned left = present; left != 0; left &= left - 1) {
-                const int c = LowestBit(left);
-                const int n = CountBits(plane[c]);
-                counts[c & 7] += n;
-                if (c >= 8)
-                    brightCount += n;
-                else if (c != 0)
-                    normalCount += n;
-            }
-            SCell cell = Decide(counts, brightCount, normalCount);
-            if (cell.clash && !dithered)
+            // The counting pixels of each colour code as cell planes.
+            const SCodePlanes planes = CodePlanes(zx, source, i, top, rows);
+            SCell cell = ByCount(planes);
+            if (cell.clash)
                 m_clashes.push_back({i, static_cast<int>(j)});
-            if (m_fitByError || dithered)
-                cell = FitByError(source, i, top, countingPlane, cell);
-            zx.m_attrs[static_cast<std::size_t>(j) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(i)] =
-                cell.Attribute();
-            if (dithered)
-                continue;  // the bits come once every cell has its colours
+            if (m_fitByError)
+                cell = FitByError(source, i, top, planes.counting, [&] { return cell; });
+            attribute = cell.Attribute();
             if (m_fitByError) {
                 const std::uint64_t ink = m_fit.InkBits(cell.paper, cell.ink, cell.bright);
                 for (int y = 0; y < rows; ++y)
@@ -283,9 +333,8 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
 
             // Ink pixels are 1, paper pixels 0, a third colour's pixels go
             // by the nearer of the two to their own RGB.
-            auto planeOf = [&](unsigned c) { return (present >> c & 1u) != 0 ? plane[c] : 0; };
-            std::uint64_t bits = planeOf(cell.ink) | planeOf(cell.ink | 8);
-            std::uint64_t others = countingPlane & ~(bits | planeOf(cell.paper) | planeOf(cell.paper | 8));
+            std::uint64_t bits = planes.Of(cell.ink) | planes.Of(cell.ink | 8);
+            std::uint64_t others = planes.counting & ~(bits | planes.Of(cell.paper) | planes.Of(cell.paper | 8));
             for (; others != 0; others &= others - 1) {
                 const int at = LowestBit(others);
                 const CRGBAPixel& p =
@@ -298,32 +347,4 @@ void CZxColour::Convert(CZxImage& zx, CRGBAImage& source)
         }
     }
     CZxDither::Colour(zx, source, m_dither);
-}
-
-CZxColour::SCell CZxColour::FitByError(CRGBAImage& source, int column, int top, std::uint64_t counting,
-                                       const SCell& byCount)
-{
-    m_fit.Clear();
-    for (int y = 0; y < 8; ++y) {
-        const unsigned row = static_cast<unsigned>(counting >> (8 * y)) & 0xFFu;
-        if (row != 0)  // a counting pixel lies on the raster
-            m_fit.AddRow(&source.At(static_cast<std::uint32_t>(top + y), static_cast<std::uint32_t>(8 * column)), row,
-                         y);
-    }
-    const CZxCellFit::SPair counted = {byCount.bright, std::min(byCount.paper, byCount.ink),
-                                       std::max(byCount.paper, byCount.ink)};
-    const CZxCellFit::SPair pair =
-        m_fit.Choose(m_dither.Dithers() ? CZxCellFit::ECost::Segment : CZxCellFit::ECost::Nearest, counted);
-    SCell cell;
-    cell.bright = pair.bright;
-    if (m_paper == pair.c) {
-        cell.paper = pair.c;
-        cell.ink = pair.a;
-    } else {
-        // -paper= when it is one of the two, else the lower number.
-        cell.paper = pair.a;
-        cell.ink = pair.c;
-    }
-    cell.clash = byCount.clash;
-    return cell;
 }

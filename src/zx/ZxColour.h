@@ -87,11 +87,28 @@ public:
     SZxDither m_dither;
 
 private:
+    /// The counting pixels of one cell (mask bit 0 before inversion), laid
+    /// out as cell planes: pixel k of row y in bit 8y + 7 - k, so that byte
+    /// y is the row as a bitmap byte; all of them, and those of each colour
+    /// code (number | 8 for bright).
+    struct SCodePlanes {
+        std::uint64_t counting = 0;
+        unsigned present = 0;     ///< bit c: some pixel of code c
+        std::uint64_t plane[16];  ///< valid where `present` says
+        std::uint64_t Of(unsigned code) const { return (present >> code & 1u) != 0 ? plane[code] : 0; }
+    };
+    /// The planes of the cell at byte column `column` whose top row is
+    /// `top`, `rows` high.
+    SCodePlanes CodePlanes(const CZxImage& zx, CRGBAImage& source, int column, int top, int rows) const;
+    /// The cell that counting the pixels of each colour gives.
+    SCell ByCount(const SCodePlanes& planes) const;
     /// The cell that fitting by error gives the counting pixels of the cell
     /// at byte column `column` whose top row is `top`, `counting` being its
-    /// counting pixels as Convert lays a cell's bits; `byCount` is the cell
-    /// that counting gives, whose clash it keeps.
-    SCell FitByError(CRGBAImage& source, int column, int top, std::uint64_t counting, const SCell& byCount);
+    /// counting pixels as a cell plane; `byCount()` gives the cell that
+    /// counting gives, whose clash it keeps: asked only where it is needed
+    /// (without dithering, or for a tie).
+    template <class FByCount>
+    SCell FitByError(CRGBAImage& source, int column, int top, std::uint64_t counting, FByCount byCount);
 
     int m_paper;
     CZxCellFit m_fit;

@@ -17,6 +17,12 @@
 #include "zx/ZxDiffusion.h"
 #include "zx/ZxImage.h"
 
+#if defined(__GNUC__)
+#define BITLOOM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define BITLOOM_ALWAYS_INLINE inline
+#endif
+
 namespace {
 
 // One bitmap row being built: bit 1 for pixel x, then stored whole.
@@ -200,118 +206,228 @@ public:
             m_exact = FindFactors(shares, weights, percent, pair);
         if (!m_exact)
             return;
-        m_guard = CMemoryGuard(3 * static_cast<std::uint64_t>(m_stride), sizeof(std::int16_t));
-        m_errors.assign(3 * m_stride, 0);
+        m_guard = CMemoryGuard(kRing * static_cast<std::uint64_t>(m_stride), sizeof(std::int16_t));
+        m_errors.assign(kRing * m_stride, 0);
     }
 
     bool Exact() const { return m_exact; }
+    /// Whether Rows may walk two rows together: all rows run one way.
+    bool Pairs() const { return !m_serpentine; }
 
-    /// Walks row y as CZxDiffusion::Row does, pixel x showing the ink or the
-    /// paper of `cells[x >> 3]`, its bit given to `put`.
+    /// One row to walk: its pixels, the colours of its cells (pixel x
+    /// showing the ink or the paper of `cells[x >> 3]`), which pixels are
+    /// forced, and where each bit goes.
     template <class Forced, class Put>
-    void Row(int y, const CRGBAPixel* row, const SCellLanes* cells, Forced forced, Put put)
+    struct SRowInput {
+        const CRGBAPixel* pixels;
+        const SCellLanes* cells;
+        Forced forced;
+        Put put;
+    };
+
+    /// Walks row y as CZxDiffusion::Row does.
+    template <class Forced, class Put>
+    void Row(int y, const SRowInput<Forced, Put>& row)
+    {
+        Dispatch([&](auto count) { Walk<decltype(count)::value>(y, row); });
+    }
+
+    /// Walks rows y and y + 1 as Row(y) and then Row(y + 1) would (Pairs()
+    /// only). Each pixel of row y + 1 waits for the errors of row y's pixels
+    /// up to two columns to its right: taking it kLag pixels behind row y,
+    /// both rows' chains of pixel after pixel run side by side.
+    template <class Forced, class Put>
+    void Rows(int y, const SRowInput<Forced, Put>& first, const SRowInput<Forced, Put>& second)
+    {
+        Dispatch([&](auto count) { WalkTwo<decltype(count)::value>(y, first, second); });
+    }
+
+private:
+    static constexpr int kMargin = 2;  ///< as CZxDiffusion's
+    static constexpr int kSlots = 4;   ///< different weights
+    static constexpr int kRing = 4;    ///< rows of error sums: two walked, two ahead
+    static constexpr int kLag = 3;     ///< Rows: pixels the second row keeps behind
+
+    template <int kCount>
+    struct SCount {
+        static const int value = kCount;
+    };
+
+    // Calls `walk` with the kernel's length fixed, so that its loops unroll.
+    template <class FWalk>
+    void Dispatch(FWalk walk)
     {
         switch (m_kernel.count) {
         case 3:
-            Walk<3>(y, row, cells, forced, put);
+            walk(SCount<3>());
             break;
         case 4:
-            Walk<4>(y, row, cells, forced, put);
+            walk(SCount<4>());
             break;
         case 6:
-            Walk<6>(y, row, cells, forced, put);
+            walk(SCount<6>());
             break;
         case 7:
-            Walk<7>(y, row, cells, forced, put);
+            walk(SCount<7>());
             break;
         case 10:
-            Walk<10>(y, row, cells, forced, put);
+            walk(SCount<10>());
             break;
         default:
-            Walk<12>(y, row, cells, forced, put);
+            walk(SCount<12>());
             break;
         }
     }
 
-private:
-    static const int kMargin = 2;  ///< as CZxDiffusion's
-    static const int kSlots = 4;   ///< different weights
+    // What a row's walk carries from pixel to pixel: its own error sums
+    // (at pixel 0), where each target of pixel 0 lies, and the share the
+    // next pixel gets.
+    template <int kCount>
+    struct SRowState {
+        const std::int16_t* own;
+        std::int16_t* targets[kCount];
+        __m128i carry;
+    };
 
-    template <int kCount, class Forced, class Put>
-    void Walk(int y, const CRGBAPixel* row, const SCellLanes* cells, Forced forced, Put put)
+    // The walk's fixed values, kept in registers.
+    struct SConstants {
+        __m128i zero;
+        __m128i top;
+        __m128i channels;
+        __m128i factors[2];
+        __m128i shifts[2];
+        __m128i carryFactor;
+        __m128i carryShift;
+        int slots[12];  ///< each target's weight slot
+    };
+
+    SConstants Constants() const
     {
-        const bool reverse = m_serpentine && (y & 1) != 0;
+        SConstants k = {_mm_setzero_si128(),
+                        _mm_set1_epi16(255),
+                        _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0),
+                        {m_factor[0], m_factor[1]},
+                        {m_shift[0], m_shift[1]},
+                        m_carryFactor,
+                        m_shift[m_slot[0] / 2],
+                        {}};
+        std::copy(m_slot, m_slot + 12, k.slots);
+        return k;
+    }
+
+    // Row y's state, its targets mirrored on a reversed row. Row y's sums
+    // lie in buffer y mod kRing, those of the rows below it after it.
+    template <int kCount>
+    SRowState<kCount> StartRow(int y, bool reverse)
+    {
+        SRowState<kCount> state;
         std::int16_t* rows[3];
         for (int r = 0; r < 3; ++r)
-            rows[r] = m_errors.data() + static_cast<std::size_t>((y + r) % 3) * m_stride;
-        std::int16_t* targets[kCount];
-        int slots[kCount];
+            rows[r] = m_errors.data() + static_cast<std::size_t>((y + r) % kRing) * m_stride;
+        state.own = rows[0] + 4 * kMargin;
         for (int k = 0; k < kCount; ++k) {
-            const CZxDiffusion::SShare& s = m_kernel.shares[k];
-            targets[k] = rows[s.dy] + static_cast<std::ptrdiff_t>((reverse ? -s.dx : s.dx) + kMargin) * 4;
-            slots[k] = m_slot[k];
+            const CZxDiffusion::SShare& share = m_kernel.shares[k];
+            state.targets[k] =
+                rows[share.dy] + static_cast<std::ptrdiff_t>((reverse ? -share.dx : share.dx) + kMargin) * 4;
         }
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i top = _mm_set1_epi16(255);
-        const __m128i channels = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
-        const __m128i factors[2] = {m_factor[0], m_factor[1]};
-        const __m128i shifts[2] = {m_shift[0], m_shift[1]};
-        const __m128i carryFactor = m_carryFactor;
-        const __m128i carryShift = m_shift[m_slot[0] / 2];
-        __m128i carry = zero;
+        state.carry = _mm_setzero_si128();
+        return state;
+    }
+
+    // Row y's sums are spent; its buffer serves row y + kRing.
+    void EndRow(int y)
+    {
+        std::int16_t* own = m_errors.data() + static_cast<std::size_t>(y % kRing) * m_stride;
+        std::fill(own, own + m_stride, std::int16_t{0});
+    }
+
+    // Pixel x of a row: inlined into the walks, so that the constants and
+    // each row's state stay in registers.
+    template <int kCount, class Forced, class Put>
+    BITLOOM_ALWAYS_INLINE void Pixel(const SConstants& k, SRowState<kCount>& state, const SRowInput<Forced, Put>& row,
+                                     int x) const
+    {
+        if (row.forced(x)) {
+            state.carry = k.zero;  // error aimed at a forced pixel is dropped
+            return;
+        }
+        std::uint32_t word;
+        std::memcpy(&word, &row.pixels[x], sizeof word);
+        const __m128i pixel =
+            _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), k.zero), k.channels);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(x) * 4;
+        const __m128i own = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(state.own + at));
+        const __m128i v =
+            _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(_mm_add_epi16(pixel, own), state.carry), k.zero), k.top);
+        // d2(v, I) < d2(v, P)  <=>  2 (v - P).e > e.e
+        const SCellLanes& cell = row.cells[x >> 3];
+        __m128i projection = _mm_madd_epi16(_mm_sub_epi16(v, cell.paper), cell.weighted);
+        projection = _mm_add_epi32(projection, _mm_shuffle_epi32(projection, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i on = _mm_shuffle_epi32(_mm_cmpgt_epi32(_mm_add_epi32(projection, projection), cell.den),
+                                             _MM_SHUFFLE(0, 0, 0, 0));
+        row.put(x, _mm_cvtsi128_si32(on) != 0);
+        // The next pixel waits for the carry alone: it is worked out for
+        // both errors, the paper's (low half) and the ink's (high), while the
+        // choice between them is made. The high lanes of the carry, and so
+        // of v, matter to nothing: only the low four are projected and
+        // passed on.
+        const __m128i toPaper = _mm_sub_epi16(v, cell.paper);
+        const __m128i toInk = _mm_sub_epi16(toPaper, cell.e);
+        const __m128i either = _mm_unpacklo_epi64(toPaper, toInk);
+        const __m128i eitherSign = _mm_srai_epi16(either, 15);
+        const __m128i eitherSize = _mm_max_epi16(either, _mm_sub_epi16(k.zero, either));
+        const __m128i next = _mm_sub_epi16(
+            _mm_xor_si128(_mm_srl_epi16(_mm_mulhi_epu16(eitherSize, k.carryFactor), k.carryShift), eitherSign),
+            eitherSign);
+        state.carry = _mm_or_si128(_mm_andnot_si128(on, next), _mm_and_si128(on, _mm_srli_si128(next, 8)));
+        const __m128i err = _mm_or_si128(_mm_andnot_si128(on, toPaper), _mm_and_si128(on, toInk));
+        // The error in both halves: its size and its sign.
+        const __m128i both = _mm_unpacklo_epi64(err, err);
+        const __m128i sign = _mm_srai_epi16(both, 15);
+        const __m128i size = _mm_max_epi16(both, _mm_sub_epi16(k.zero, both));
+        __m128i share[kSlots];
+        for (int pair = 0; pair < 2; ++pair) {
+            const __m128i quotient = _mm_srl_epi16(_mm_mulhi_epu16(size, k.factors[pair]), k.shifts[pair]);
+            const __m128i signed_ = _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
+            share[2 * pair] = signed_;
+            share[2 * pair + 1] = _mm_srli_si128(signed_, 8);
+        }
+        for (int t = 1; t < kCount; ++t) {
+            __m128i* target = reinterpret_cast<__m128i*>(state.targets[t] + at);
+            _mm_storel_epi64(target, _mm_add_epi16(_mm_loadl_epi64(target), share[k.slots[t]]));
+        }
+    }
+
+    template <int kCount, class Forced, class Put>
+    void Walk(int y, const SRowInput<Forced, Put>& row)
+    {
+        const bool reverse = m_serpentine && (y & 1) != 0;
+        const SConstants k = Constants();
+        SRowState<kCount> state = StartRow<kCount>(y, reverse);
         const int step = reverse ? -1 : 1;
-        for (int n = 0, x = reverse ? m_width - 1 : 0; n < m_width; ++n, x += step) {
-            if (forced(x)) {
-                carry = zero;  // error aimed at a forced pixel is dropped
-                continue;
-            }
-            std::uint32_t word;
-            std::memcpy(&word, &row[x], sizeof word);
-            const __m128i pixel =
-                _mm_and_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), channels);
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(x) * 4;
-            const __m128i own = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + at + 4 * kMargin));
-            const __m128i v = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(_mm_add_epi16(pixel, own), carry), zero), top);
-            // d2(v, I) < d2(v, P)  <=>  2 (v - P).e > e.e
-            const SCellLanes& cell = cells[x >> 3];
-            __m128i projection = _mm_madd_epi16(_mm_sub_epi16(v, cell.paper), cell.weighted);
-            projection = _mm_add_epi32(projection, _mm_shuffle_epi32(projection, _MM_SHUFFLE(2, 3, 0, 1)));
-            const __m128i on = _mm_shuffle_epi32(_mm_cmpgt_epi32(_mm_add_epi32(projection, projection), cell.den),
-                                                 _MM_SHUFFLE(0, 0, 0, 0));
-            put(x, _mm_cvtsi128_si32(on) != 0);
-            // The next pixel waits for the carry alone: it is worked out
-            // for both errors, the paper's (low half) and the ink's (high),
-            // while the choice between them is made. The high lanes of the
-            // carry, and so of v, matter to nothing: only the low four are
-            // projected and passed on.
-            const __m128i toPaper = _mm_sub_epi16(v, cell.paper);
-            const __m128i toInk = _mm_sub_epi16(toPaper, cell.e);
-            const __m128i either = _mm_unpacklo_epi64(toPaper, toInk);
-            const __m128i eitherSign = _mm_srai_epi16(either, 15);
-            const __m128i eitherSize = _mm_max_epi16(either, _mm_sub_epi16(zero, either));
-            const __m128i next = _mm_sub_epi16(
-                _mm_xor_si128(_mm_srl_epi16(_mm_mulhi_epu16(eitherSize, carryFactor), carryShift), eitherSign),
-                eitherSign);
-            carry = _mm_or_si128(_mm_andnot_si128(on, next), _mm_and_si128(on, _mm_srli_si128(next, 8)));
-            const __m128i err = _mm_or_si128(_mm_andnot_si128(on, toPaper), _mm_and_si128(on, toInk));
-            // The error in both halves: its size and its sign.
-            const __m128i both = _mm_unpacklo_epi64(err, err);
-            const __m128i sign = _mm_srai_epi16(both, 15);
-            const __m128i size = _mm_max_epi16(both, _mm_sub_epi16(zero, both));
-            __m128i share[kSlots];
-            for (int pair = 0; pair < 2; ++pair) {
-                const __m128i quotient = _mm_srl_epi16(_mm_mulhi_epu16(size, factors[pair]), shifts[pair]);
-                const __m128i signed_ = _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign);
-                share[2 * pair] = signed_;
-                share[2 * pair + 1] = _mm_srli_si128(signed_, 8);
-            }
-            for (int k = 1; k < kCount; ++k) {
-                __m128i* target = reinterpret_cast<__m128i*>(targets[k] + at);
-                _mm_storel_epi64(target, _mm_add_epi16(_mm_loadl_epi64(target), share[slots[k]]));
-            }
+        for (int n = 0, x = reverse ? m_width - 1 : 0; n < m_width; ++n, x += step)
+            Pixel(k, state, row, x);
+        EndRow(y);
+    }
+
+    template <int kCount, class Forced, class Put>
+    void WalkTwo(int y, const SRowInput<Forced, Put>& first, const SRowInput<Forced, Put>& second)
+    {
+        const SConstants k = Constants();
+        SRowState<kCount> upper = StartRow<kCount>(y, false);
+        SRowState<kCount> lower = StartRow<kCount>(y + 1, false);
+        const int lead = std::min(kLag, m_width);
+        int x = 0;
+        for (; x < lead; ++x)
+            Pixel(k, upper, first, x);
+        for (; x < m_width; ++x) {
+            Pixel(k, upper, first, x);
+            Pixel(k, lower, second, x - kLag);
         }
-        // This row's sums are spent; its buffer serves row y + 3.
-        std::fill(rows[0], rows[0] + m_stride, std::int16_t{0});
+        for (int behind = x - lead; behind < m_width; ++behind)
+            Pixel(k, lower, second, behind);
+        EndRow(y);
+        EndRow(y + 1);
     }
 
     // One factor per weight of a pair of slots, with one shift for both,
@@ -362,6 +478,60 @@ private:
     std::vector<std::int16_t> m_errors;
     CMemoryGuard m_guard;
 };
+
+// The colour diffusion by the walk in registers, two rows at a time where
+// all rows run one way.
+void WalkColour(CColourWalk& walk, CZxImage& zx, CRGBAImage& source, int cellHeight)
+{
+    const int columns = zx.m_bytesPerRow;
+    const unsigned maskFlip = zx.m_invertMask ? 0xFFu : 0u;
+    const unsigned imageFlip = zx.m_invertImage ? 0xFFu : 0u;
+    // Per row walked at once: its bits. The colours of the cells of two cell
+    // rows, and which cell row each is of: the rows walked together mostly
+    // share one.
+    CRowBits bits[2] = {CRowBits(columns), CRowBits(columns)};
+    std::vector<SCellLanes> lanes[2] = {std::vector<SCellLanes>(static_cast<std::size_t>(columns)),
+                                        std::vector<SCellLanes>(static_cast<std::size_t>(columns))};
+    std::int64_t lanesOf[2] = {-1, -1};
+    auto forcedBy = [maskFlip](const std::uint8_t* mask) {
+        return [mask, maskFlip](int x) { return MaskBit(mask, x, maskFlip); };
+    };
+    auto putTo = [](CRowBits& row) { return [&row](int x, bool on) { row.Put(x, on); }; };
+    using SInput = CColourWalk::SRowInput<decltype(forcedBy(nullptr)), decltype(putTo(bits[0]))>;
+    // Row y, the r-th walked together, its cells' colours kept in the other
+    // of the two than `taken` when they are not there yet; `taken` becomes
+    // the one they are in.
+    auto input = [&](int y, int r, int& taken) {
+        const std::int64_t cellRow = y / cellHeight;
+        int in = lanesOf[0] == cellRow ? 0 : lanesOf[1] == cellRow ? 1 : -1;
+        if (in < 0) {
+            in = taken == 0 ? 1 : 0;
+            for (int i = 0; i < columns; ++i)
+                lanes[in][static_cast<std::size_t>(i)] = CellLanes(
+                    CellColours(zx.m_attrs[static_cast<std::size_t>(cellRow) * static_cast<std::size_t>(columns) +
+                                           static_cast<std::size_t>(i)]));
+            lanesOf[in] = cellRow;
+        }
+        taken = in;
+        // A counting pixel (mask bit 0) lies on the raster; a row past it
+        // has none.
+        const CRGBAPixel* row =
+            y < static_cast<int>(source.GetHeight()) ? &source.At(static_cast<std::uint32_t>(y), 0) : nullptr;
+        return SInput{row, lanes[in].data(), forcedBy(zx.MaskRow(y)), putTo(bits[r])};
+    };
+    for (int y = 0; y < zx.m_height;) {
+        const int together = walk.Pairs() && y + 1 < zx.m_height ? 2 : 1;
+        int taken = -1;
+        const SInput first = input(y, 0, taken);
+        if (together == 2)
+            walk.Rows(y, first, input(y + 1, 1, taken));
+        else
+            walk.Row(y, first);
+        for (int r = 0; r < together; ++r)
+            bits[r].Store(zx.ImageRow(y + r), imageFlip);
+        y += together;
+    }
+}
 #endif
 
 }  // namespace
@@ -424,13 +594,16 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
     std::vector<SCellColours> cells(static_cast<std::size_t>(columns));
     const CZxBayer bayer(settings.BayerSize());
     const int cellHeight = zx.m_cellHeight >= 1 && zx.m_cellHeight <= 8 ? zx.m_cellHeight : 8;
-    bool walks = false;  // the diffusion is the walk in registers
 #ifdef __SSE2__
-    CColourWalk walk(CZxDiffusion(settings, 0, 3), settings, settings.Diffuses() ? width : 0);
-    walks = walk.Exact();
-    std::vector<SCellLanes> lanes(walks ? static_cast<std::size_t>(columns) : 0);
+    if (settings.Diffuses()) {
+        CColourWalk walk(CZxDiffusion(settings, 0, 3), settings, width);
+        if (walk.Exact()) {
+            WalkColour(walk, zx, source, cellHeight);
+            return;
+        }
+    }
 #endif
-    CZxDiffusion diffusion(settings, settings.Diffuses() && !walks ? width : 0, 3);
+    CZxDiffusion diffusion(settings, settings.Diffuses() ? width : 0, 3);
 
     for (int y = 0; y < zx.m_height; ++y) {
         if (y % cellHeight == 0) {
@@ -438,10 +611,6 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
                 cells[static_cast<std::size_t>(i)] = CellColours(
                     zx.m_attrs[static_cast<std::size_t>(y / cellHeight) * static_cast<std::size_t>(columns) +
                                static_cast<std::size_t>(i)]);
-#ifdef __SSE2__
-            for (std::size_t i = 0; i < lanes.size(); ++i)
-                lanes[i] = CellLanes(cells[i]);
-#endif
         }
         const std::uint8_t* mask = zx.MaskRow(y);
         // A counting pixel (mask bit 0) lies on the raster; a row past it
@@ -472,10 +641,6 @@ void CZxDither::Colour(CZxImage& zx, CRGBAImage& source, const SZxDither& settin
                 const int v[3] = {row[x].r, row[x].g, row[x].b};
                 bits.Put(x, 256 * Projection(cell, v) >= bayer.Threshold(x, y) * cell.den);
             }
-        } else if (walks) {
-#ifdef __SSE2__
-            walk.Row(y, row, lanes.data(), forced, [&](int x, bool on) { bits.Put(x, on); });
-#endif
         } else {
             diffusion.Row<3>(
                 y, forced,

@@ -111,6 +111,63 @@ TEST(ZxCellFit, SegmentCostsThreeCases)
     }
 }
 
+// The segment's cost of every pair at both levels, against the rule worked
+// pixel by pixel, on cells of made-up colours: dark ones (no value above the
+// normal level), light ones, and full cells of 64 added a row at a time.
+TEST(ZxCellFit, SegmentCostsFollowTheRuleOnEveryPair)
+{
+    const int bits[3] = {2, 4, 1};  // red, green, blue in a colour number
+    const int weight[3] = {1, 2, 1};
+    auto level = [&](int number, int c, bool bright) { return (number & bits[c]) != 0 ? (bright ? 0xFF : 0xD7) : 0; };
+    std::uint32_t seed = 12345;
+    auto next = [&](int top) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(top + 1));
+    };
+    CZxCellFit fit;
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        const int top = trial % 2 == 0 ? 0xD7 : 0xFF;
+        const bool whole = trial % 4 >= 2;
+        std::vector<CRGBAPixel> pixels(whole ? 64 : 1 + static_cast<std::size_t>(next(20)));
+        for (CRGBAPixel& p : pixels)
+            p = {static_cast<std::uint8_t>(next(top)), static_cast<std::uint8_t>(next(top)),
+                 static_cast<std::uint8_t>(next(top)), 255};
+        fit.Clear();
+        for (std::size_t k = 0; k < pixels.size(); ++k) {
+            if (whole && k % 8 == 0)
+                fit.AddRow(&pixels[k], 0xFF, static_cast<int>(k / 8));
+            else if (!whole)
+                fit.Add(pixels[k].r, pixels[k].g, pixels[k].b, static_cast<int>(k));
+        }
+        for (int bright = 0; bright < 2; ++bright) {
+            for (int a = 0; a < 8; ++a) {
+                for (int c = a + 1; c < 8; ++c) {
+                    std::int64_t den = 0;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const std::int64_t e = level(c, ch, bright) - level(a, ch, bright);
+                        den += weight[ch] * e * e;
+                    }
+                    std::int64_t sum = 0;
+                    for (const CRGBAPixel& p : pixels) {
+                        const int v[3] = {p.r, p.g, p.b};
+                        std::int64_t num = 0, toA = 0, toC = 0;
+                        for (int ch = 0; ch < 3; ++ch) {
+                            const std::int64_t q = v[ch] - level(a, ch, bright);
+                            const std::int64_t r = v[ch] - level(c, ch, bright);
+                            num += weight[ch] * q * (level(c, ch, bright) - level(a, ch, bright));
+                            toA += weight[ch] * q * q;
+                            toC += weight[ch] * r * r;
+                        }
+                        sum += num <= 0 ? den * toA : num >= den ? den * toC : den * toA - num * num;
+                    }
+                    ExpectCost(fit, ECost::Segment, {bright != 0, a, c}, sum, den);
+                }
+            }
+        }
+    }
+}
+
 // Two pixels (0,0,100) and one (0,100,0): black to blue, to green and to
 // cyan all cost exactly 20000, over dens of 46225, 92450 and 138675, at
 // either level; every other pair costs more.
@@ -138,6 +195,16 @@ TEST(ZxCellFit, SegmentTieBetweenPairs)
         SCOPED_TRACE(c.name);
         ExpectPair(c.expected, fit.Choose(ECost::Segment, c.byCount));
     }
+    // Tied, the least needs the pair by count; alone, it does not. A pixel
+    // on the line from black to bright cyan, past normal cyan, leaves that
+    // pair (20000 over 195075) the least of all.
+    SPair alone{true, 7, 7};
+    EXPECT_FALSE(fit.ChooseAlone(ECost::Segment, alone));
+    Fill(fit, {{0, 0, 100}, {0, 0, 100}, {0, 100, 0}, {0, 240, 240}});
+    ExpectCost(fit, ECost::Segment, {true, 0, 5}, 20000LL * 195075, 195075);
+    ASSERT_TRUE(fit.ChooseAlone(ECost::Segment, alone));
+    ExpectPair({true, 0, 5}, alone);
+    ExpectPair({true, 0, 5}, fit.Choose(ECost::Segment, {false, 0, 1}));
 }
 
 // The tie rules without dithering.

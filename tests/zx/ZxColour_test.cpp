@@ -210,27 +210,32 @@ TEST(ZxColour, SeeThroughAndPaddingDoNotCount)
 
 // A raster smaller than the planes: its missing rows and columns are padding.
 // The key colour makes pixels see-through too; inversion acts on whole bytes
-// after the colours, and the mask before inversion decides what counts.
+// after the colours, and the mask before inversion decides what counts, also
+// for the cells of a dithered picture.
 TEST(ZxColour, KeyColourInversionAndASmallRaster)
 {
     CRGBAImage source(4, 2);
     Fill(source, 0, 0, 4, 2, kWhite);
     source.At(0, 0) = kBlue;  // the key colour
-    CZxImage zx(16, 9);
-    zx.m_useMaskColour = true;
-    zx.m_maskColour[2] = 0xD0;
-    zx.m_invertImage = true;
-    zx.m_invertMask = true;
-    CZxColour colour;
-    colour.Convert(zx, source);
-    // White alone (bright); the second cell column and the second cell row
-    // are empty.
-    EXPECT_EQ((std::vector<std::uint8_t>{71, 7, 7, 7}), zx.m_attrs);
-    EXPECT_EQ(0xFF ^ 0x70, zx.ImageRow(0)[0]);
-    EXPECT_EQ(0xFF ^ 0xF0, zx.ImageRow(1)[0]);
-    EXPECT_EQ(0xFF, zx.ImageRow(2)[0]);
-    EXPECT_EQ(0xFF, zx.ImageRow(8)[1]);
-    EXPECT_EQ(0x70, zx.MaskRow(0)[0]) << "mask inverted as today: 0x8F before";
+    for (const EZxDither method : {EZxDither::None, EZxDither::Floyd, EZxDither::Bayer2}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        CZxImage zx(16, 9);
+        zx.m_useMaskColour = true;
+        zx.m_maskColour[2] = 0xD0;
+        zx.m_invertImage = true;
+        zx.m_invertMask = true;
+        CZxColour colour;
+        colour.m_dither.method = method;
+        colour.Convert(zx, source);
+        // White alone (bright); the second cell column and the second cell
+        // row are empty.
+        EXPECT_EQ((std::vector<std::uint8_t>{71, 7, 7, 7}), zx.m_attrs);
+        EXPECT_EQ(0xFF ^ 0x70, zx.ImageRow(0)[0]);
+        EXPECT_EQ(0xFF ^ 0xF0, zx.ImageRow(1)[0]);
+        EXPECT_EQ(0xFF, zx.ImageRow(2)[0]);
+        EXPECT_EQ(0xFF, zx.ImageRow(8)[1]);
+        EXPECT_EQ(0x70, zx.MaskRow(0)[0]) << "mask inverted as today: 0x8F before";
+    }
 }
 
 // An opaque black and white picture gives the monochrome bitmap, with

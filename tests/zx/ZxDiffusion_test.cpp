@@ -85,6 +85,30 @@ TEST(ZxDiffusion, EachKernelsSharesOfOneError)
 }
 
 // err * w * S / (D * 100): floyd's 7/16 and 3/16 at 100, 50 and 1 percent.
+// Every target of every kernel at every percent gets err * w * S / (D * 100)
+// of every error, rounded toward zero.
+TEST(ZxDiffusion, EverySharesRounding)
+{
+    for (EZxDither method : {EZxDither::Floyd, EZxDither::Atkinson, EZxDither::Jjn, EZxDither::Stucki,
+                             EZxDither::Burkes, EZxDither::Sierra, EZxDither::Sierra2, EZxDither::SierraLite}) {
+        const CZxDiffusion::SKernel& kernel = CZxDiffusion::Kernel(method);
+        for (int percent = 1; percent <= 100; ++percent) {
+            SZxDither settings;
+            settings.method = method;
+            settings.diffuse = percent;
+            const CZxDiffusion walk(settings, 4, 1);
+            for (int k = 0; k < kernel.count; ++k) {
+                for (int err = -255; err <= 255; ++err) {
+                    const long long exact = static_cast<long long>(err) * kernel.shares[k].weight * percent;
+                    const long long divisor = kernel.divisor * 100LL;
+                    const long long toward = exact >= 0 ? exact / divisor : -(-exact / divisor);
+                    ASSERT_EQ(toward, walk.Share(k, err)) << percent << "% of " << err << ", target " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(ZxDiffusion, SharesAtEachDiffusePercent)
 {
     const struct {

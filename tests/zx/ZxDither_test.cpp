@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/RGBAImage.h"
+#include "zx/ZxDiffusion.h"
 #include "zx/ZxImage.h"
 
 namespace {
@@ -229,6 +230,99 @@ TEST(ZxDither, ColourDiffusionSharesJustBelowAWholeNumber)
         CZxDither::Colour(zx, source, settings);
         EXPECT_EQ(0x00, zx.ImageRow(0)[0]);
         EXPECT_EQ(0x00, zx.ImageRow(1)[0]);
+    }
+}
+
+// The colour diffusion's rule worked pixel by pixel through the plain walk:
+// the bit of pixel x of row y, or -1 where it is forced.
+std::vector<std::vector<int>> ColourByRule(const CZxImage& zx, CRGBAImage& source, const SZxDither& settings)
+{
+    CZxDiffusion walk(settings, zx.m_width, 3);
+    std::vector<std::vector<int>> bits(static_cast<std::size_t>(zx.m_height),
+                                       std::vector<int>(static_cast<std::size_t>(zx.m_width), -1));
+    const int mask[3] = {2, 4, 1};  // red, green, blue in a colour number
+    const int weight[3] = {1, 2, 1};
+    for (int y = 0; y < zx.m_height; ++y) {
+        const std::uint8_t* maskRow = zx.MaskRow(y);
+        walk.Row<3>(
+            y, [&](int x) { return ((maskRow[x >> 3] << (x & 7)) & 0x80) != 0; },
+            [&](int x, int v[3]) {
+                const CRGBAPixel& p = source.At(static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x));
+                v[0] = p.r;
+                v[1] = p.g;
+                v[2] = p.b;
+            },
+            [&](int x, const int v[3], int level[3]) {
+                const int attribute = zx.m_attrs[static_cast<std::size_t>(y / zx.m_cellHeight) *
+                                                     static_cast<std::size_t>(zx.m_bytesPerRow) +
+                                                 static_cast<std::size_t>(x / 8)];
+                const int top = (attribute & 64) != 0 ? 0xFF : 0xD7;
+                int paper[3], ink[3], num = 0, den = 0;
+                for (int c = 0; c < 3; ++c) {
+                    paper[c] = ((attribute >> 3) & mask[c]) != 0 ? top : 0;
+                    ink[c] = (attribute & mask[c]) != 0 ? top : 0;
+                    num += weight[c] * (v[c] - paper[c]) * (ink[c] - paper[c]);
+                    den += weight[c] * (ink[c] - paper[c]) * (ink[c] - paper[c]);
+                }
+                const bool on = 2 * num > den;  // nearer the ink than the paper
+                for (int c = 0; c < 3; ++c)
+                    level[c] = on ? ink[c] : paper[c];
+                bits[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = on ? 1 : 0;
+            });
+    }
+    return bits;
+}
+
+// Every kernel, both ways of walking the rows, cells of 8, 2 and 1 rows and
+// a share of the error, on a picture of made-up colours with pixels that do
+// not count and odd sizes: the bits are those of the rule worked pixel by
+// pixel.
+TEST(ZxDither, ColourDiffusionFollowsThePlainWalk)
+{
+    const int width = 29;
+    const int height = 21;
+    std::uint32_t seed = 99;
+    auto next = [&](int top) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(top + 1));
+    };
+    CRGBAImage source(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            source.At(static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x)) =
+                CRGBAPixel{static_cast<std::uint8_t>(next(255)), static_cast<std::uint8_t>(next(255)),
+                           static_cast<std::uint8_t>(next(255)), static_cast<std::uint8_t>(next(9) == 0 ? 0 : 255)};
+    for (EZxDither method : {EZxDither::Floyd, EZxDither::Atkinson, EZxDither::Jjn, EZxDither::Stucki,
+                             EZxDither::Burkes, EZxDither::Sierra, EZxDither::Sierra2, EZxDither::SierraLite}) {
+        for (const bool serpentine : {false, true}) {
+            for (const int cellHeight : {8, 2, 1}) {
+                for (const int diffuse : {100, 37}) {
+                    SCOPED_TRACE(std::to_string(static_cast<int>(method)) + (serpentine ? " serpentine" : "") +
+                                 ", cells of " + std::to_string(cellHeight) + ", " + std::to_string(diffuse) + "%");
+                    CZxImage zx(width, height);
+                    zx.m_cellHeight = cellHeight;
+                    zx.Convert(source);
+                    zx.FillAttributes(0);
+                    for (std::uint8_t& attribute : zx.m_attrs) {
+                        const int paper = next(7);
+                        attribute = static_cast<std::uint8_t>(next(1) * 64 + paper * 8 + (paper + 1 + next(6)) % 8);
+                    }
+                    SZxDither settings = Method(method);
+                    settings.serpentine = serpentine;
+                    settings.diffuse = diffuse;
+                    const std::vector<std::vector<int>> expected = ColourByRule(zx, source, settings);
+                    CZxDither::Colour(zx, source, settings);
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = 0; x < width; ++x) {
+                            const int bit = expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                            if (bit < 0)
+                                continue;  // forced: bit 0
+                            ASSERT_EQ(bit, (zx.ImageRow(y)[x >> 3] >> (7 - (x & 7))) & 1) << "pixel " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
