@@ -18,6 +18,8 @@ CZx0LiteralStarts::CZx0LiteralStarts(int size)
       m_newest(Offsets(size), SZx0Base{-1, CZx0Cost::kInfinity, -1}),
       m_older(Offsets(size)),
       m_front(Offsets(size) + kPadding, 0),
+      m_deadEnd(Offsets(size) + kPadding, 0),
+      m_deadLimit(Offsets(size) + kPadding, 0),
       m_liveFlag(Offsets(size) + kPadding, 0)
 {
 }

@@ -65,6 +65,7 @@ public:
     /// offset's last one, so that one is kept apart from any earlier ones.
     void Add(int offset, int pos, int value, int link)
     {
+        m_deadEnd[static_cast<std::size_t>(offset)] = 0;
         SZx0Base& newest = m_newest[static_cast<std::size_t>(offset)];
         if (value <= newest.value && (m_liveFlag[static_cast<std::size_t>(offset)] & 1) == 0) {
             if (value == newest.value && pos == newest.pos)
@@ -115,6 +116,21 @@ public:
     int LiveEnd() const { return m_liveEnd; }
     /// Per offset: the lowest value of its starts less RepeatSaving.
     const int* Fronts() const { return m_front.data(); }
+    /// An offset whose one-byte literal states the parse found of no use
+    /// up to `end`, for as long as the cheapest state less the quick
+    /// parse's bits stays below `limit` and no start is added
+    /// (doc/zx0-parse.md, F8).
+    void MarkDead(int offset, int end, int limit)
+    {
+        m_deadEnd[static_cast<std::size_t>(offset)] = end;
+        m_deadLimit[static_cast<std::size_t>(offset)] = limit;
+    }
+    const int* DeadEnds() const { return m_deadEnd.data(); }
+    const int* DeadLimits() const { return m_deadLimit.data(); }
+    bool Dead(int offset, int q, int level) const
+    {
+        return q < m_deadEnd[static_cast<std::size_t>(offset)] && level < m_deadLimit[static_cast<std::size_t>(offset)];
+    }
     int Front(int offset) const { return m_front[static_cast<std::size_t>(offset)]; }
 
 private:
@@ -134,6 +150,8 @@ private:
     /// still worth keeping, oldest first.
     std::vector<std::vector<SZx0Base>> m_older;
     std::vector<int> m_front;
+    std::vector<int> m_deadEnd;
+    std::vector<int> m_deadLimit;
     std::vector<std::uint8_t> m_liveFlag;
     int m_liveEnd = 0;
 };

@@ -13,6 +13,7 @@ CZx0Parse::CZx0Parse(const std::uint8_t* data, int size, std::size_t room)
     : m_data(data),
       m_size(size),
       m_sources(data, size),
+      m_greedy(data, size),
       m_starts(size),
       m_updateHead(static_cast<std::size_t>(size) + 1, -1),
       m_copyAt(static_cast<std::size_t>(size) + 1, {-1, -1}),
@@ -233,6 +234,11 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
     // The lowest value of an offset's bases with the shortest length code
     // bounds every literal from them from below.
     const int least = cheapest - 8 * q - 2;
+    // Offsets marked as falling short (F8) are left out while the cheapest
+    // state less the quick parse's bits stays below their mark.
+    const int quick = m_greedy.Before(q);
+    const bool marks = quick >= 0;
+    const int level = marks ? cheapest - quick : 0;
 #if defined(__SSE2__)
     const __m128i hereBytes = _mm_set1_epi8(static_cast<char>(here));
     const __m128i beforeBytes = _mm_set1_epi8(static_cast<char>(before));
@@ -267,6 +273,19 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             const __m128i words =
                 _mm_packs_epi16(_mm_packs_epi32(above(0), above(1)), _mm_packs_epi32(above(2), above(3)));
             hits &= ~(pairs & static_cast<unsigned>(_mm_movemask_epi8(words)));
+        }
+        if (marks && (hits & ~pairs) != 0) {
+            const __m128i at = _mm_set1_epi32(q);
+            const __m128i below = _mm_set1_epi32(level);
+            const int* ends = m_starts.DeadEnds() + base;
+            const int* limits = m_starts.DeadLimits() + base;
+            const auto dead = [&](int i) {
+                const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + 4 * i));
+                const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(limits + 4 * i));
+                return _mm_and_si128(_mm_cmpgt_epi32(end, at), _mm_cmpgt_epi32(limit, below));
+            };
+            const __m128i words = _mm_packs_epi16(_mm_packs_epi32(dead(0), dead(1)), _mm_packs_epi32(dead(2), dead(3)));
+            hits &= ~(~pairs & static_cast<unsigned>(_mm_movemask_epi8(words)));
         }
         for (; hits != 0; hits &= hits - 1) {
             const int bit = LowestBit(hits);
@@ -303,6 +322,10 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
     for (std::size_t i = 0; i < spots; ++i) {
         const int offset = m_spots[i] >> 1;
         const bool pair = (m_spots[i] & 1) != 0;
+#if !defined(__SSE2__)
+        if (!pair && marks && m_starts.Dead(offset, q, level))
+            continue;
+#endif
         // The test below first on the bound, which is no higher than the
         // excess: fewer one-byte matches than the bound needs are fewer than
         // the excess needs. (Where two bytes match, an offset above the
@@ -310,12 +333,15 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
         const int above = m_starts.Front(offset) - least;
         if (!pair && above > CZx0Cost::kOneRepeatBits && !m_sources.SinglesMayPay(q, offset, above))
             continue;
+        if (!pair && above > CZx0Cost::kOneRepeatBits && MarkIfBehind(q, offset, above, level))
+            continue;
         const SZx0Literal lit = m_starts.Literal(offset, q);
         const int excess = lit.cost - cheapest - CZx0Cost::RepeatSaving(offset);
         // At a two-byte match a state is kept within what a repeat saves, at
         // one byte within what one one-byte repeat saves, and past that
         // where enough one-byte repeats follow.
-        if (excess > (pair ? 0 : CZx0Cost::kOneRepeatBits) && (pair || !m_sources.SinglesMayPay(q, offset, excess)))
+        if (excess > (pair ? 0 : CZx0Cost::kOneRepeatBits) &&
+            (pair || !m_sources.SinglesMayPay(q, offset, excess) || MarkIfBehind(q, offset, excess, level)))
             continue;
         // Written field by field where it lies: a record put together
         // first and copied would be read back whole before its parts are

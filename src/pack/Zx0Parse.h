@@ -4,6 +4,7 @@
 // (doc/zx0-parse.md).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "pack/Zx0Block.h"
 #include "pack/Zx0Cost.h"
+#include "pack/Zx0Greedy.h"
 #include "pack/Zx0LiteralStarts.h"
 #include "pack/Zx0Pool.h"
 #include "pack/Zx0Sources.h"
@@ -156,6 +158,62 @@ private:
         return base.link;
     }
     void AddLiteralStates(int q, int cheapest);
+    /// For a literal state of `offset` at q that matches one byte and costs
+    /// `bits` (or more) over the cheapest state there and what a repeat
+    /// saves: 0 where its one-byte repeats may pay before the next two-byte
+    /// match of its offset, else by how many bits they fall short at the
+    /// least (doc/zx0-parse.md, F8). Asked after SinglesMayPay, which finds
+    /// that match.
+    int CatchUpShortfall(int q, int offset, int bits, int& pair) const
+    {
+        int singles = 0;
+        if (!m_sources.PairAhead(q, offset, pair, singles))
+            return 0;
+        const int before = m_greedy.Before(q);
+        if (before < 0)
+            return 0;
+        // Repeating at the two-byte match: at least what the one-byte
+        // repeats and the literals between them cost up to there, against
+        // the most the cheapest state can grow meanwhile.
+        const int distance = pair - q;
+        int shortfall =
+            bits + 8 * distance - 4 * singles - (m_greedy.After(pair) - before + CZx0Cost::PassingSlack(distance));
+        if (shortfall <= 0)
+            return 0;
+        // Or becoming the cheapest state at some e up to there: at least
+        // lead + 8 e - 4 k, k the one-byte repeats before e, against at most
+        // After(e). No two matches lie side by side before the two-byte
+        // match, so from e on each byte adds at least 6 to the former:
+        // Rise bounds every later e at once. A later state of the offset
+        // has one repeat fewer ahead of it, so it falls 4 bits further short.
+        const int lead = bits + CZx0Cost::RepeatSaving(offset) - 2 + before - 8 * q;
+        int k = 0;
+        for (int e = q + 1; e <= pair; ++e) {
+            if (m_data[e - 1] == m_data[e - 1 - offset])
+                ++k;
+            const int exit = lead + 8 * e - 4 * k - m_greedy.After(e);
+            if (exit <= 0)
+                return 0;
+            shortfall = std::min(shortfall, exit + 4);
+            const int rest = lead + 2 * e - 4 * k - 2 - m_greedy.Rise(e);
+            if (rest > 0)
+                return std::min(shortfall, rest + 4);
+        }
+        return shortfall;
+    }
+    /// Whether the state falls short (CatchUpShortfall); if so its offset
+    /// is marked so that its later one-byte states up to the two-byte match
+    /// are left out unlooked-at while the cheapest state, less the quick
+    /// parse's bits (`level` here), grows by less than the shortfall.
+    bool MarkIfBehind(int q, int offset, int bits, int level)
+    {
+        int pair = 0;
+        const int shortfall = CatchUpShortfall(q, offset, bits, pair);
+        if (shortfall <= 0)
+            return false;
+        m_starts.MarkDead(offset, pair, level + shortfall);
+        return true;
+    }
     /// New offsets inside the run of one byte that ends at `end` (or goes
     /// on), from sources in the same run: every offset there copies to the
     /// run's end, so they are taken together instead of one source at a time.
@@ -183,6 +241,7 @@ private:
     const std::uint8_t* m_data;
     int m_size;
     CZx0Sources m_sources;
+    CZx0Greedy m_greedy;
     CZx0LiteralStarts m_starts;
     /// Per position the pending updates of new-offset arrivals whose copy
     /// runs through it, one list in a pool.

@@ -87,8 +87,6 @@ int CZx0Sources::MatchLength(int p, int x) const
 bool CZx0Sources::CountSinglesMayPay(int q, int offset, int bits)
 {
     const std::size_t o = static_cast<std::size_t>(offset);
-    // Enough for any two-byte match inside the search.
-    const int enough = CZx0Cost::SinglesNeeded(bits - CZx0Cost::PassingSlack(kSearchLimit));
     int count = 0;
     const int end = std::min(m_size, q + kSearchLimit);
     int stop = -1;
@@ -105,11 +103,9 @@ bool CZx0Sources::CountSinglesMayPay(int q, int offset, int bits)
             stop = t + first;
             break;
         }
+        // Counted on to the two-byte match even when enough are found: the
+        // parse also asks where it is (PairAhead).
         count += CountBits(here);
-        if (count >= enough) {
-            m_counts[o] = {q, t + span, count, true};
-            return true;
-        }
         t += span;
     }
     if (stop < 0) {

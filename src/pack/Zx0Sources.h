@@ -130,6 +130,20 @@ public:
         return CountSinglesMayPay(q, offset, bits);
     }
 
+    /// After SinglesMayPay(q, offset, ...) asked beyond one repeat: where the
+    /// next two-byte match of `offset` from q is (before the data's end and
+    /// within kSearchLimit), with at most `singles` one-byte matches from q
+    /// up to it; false where that is not known.
+    bool PairAhead(int q, int offset, int& pair, int& singles) const
+    {
+        const SCount& last = m_counts[static_cast<std::size_t>(offset)];
+        if (last.open || q < last.from || q >= last.until || last.until >= m_size)
+            return false;
+        pair = last.until;
+        singles = last.count;
+        return true;
+    }
+
 private:
     /// SinglesMayPay's count, made anew.
     [[gnu::noinline]] bool CountSinglesMayPay(int q, int offset, int bits);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/Zx0Decoder.h"
+#include "support/Zx0Reference.h"
 
 namespace {
 
@@ -35,47 +36,14 @@ Bytes FromText(const std::string& text)
 
 int Elias(unsigned v)
 {
-    int bits = 0;
-    while (v > 1) {
-        bits += 2;
-        v >>= 1;
-    }
-    return bits + 1;
+    return Zx0EliasBits(v);
 }
 
-// The shortest stream in bits over every state (position, last offset,
-// literal or match last) and every block: the plain search the packer's
-// parse must equal. Small inputs only.
+// The shortest stream in bits: the plain search's cheapest state at the end
+// and the end marker.
 std::size_t ShortestBits(const Bytes& d)
 {
-    const int n = static_cast<int>(d.size());
-    const int inf = INT_MAX / 4;
-    // [position][offset]: ending in a literal, ending in a match (or the start).
-    std::vector<std::vector<int>> lit(n + 1, std::vector<int>(n + 2, inf));
-    std::vector<std::vector<int>> match(n + 1, std::vector<int>(n + 2, inf));
-    match[0][1] = -1;  // the first literal has no flag bit
-    auto relax = [](int& to, int cost) { to = std::min(to, cost); };
-    for (int p = 0; p <= n; ++p) {
-        int best = inf;
-        for (int o = 1; o <= n + 1; ++o)
-            best = std::min({best, lit[p][o], match[p][o]});
-        if (p == n)
-            return static_cast<std::size_t>(best + 18);
-        for (int o = 1; o <= n + 1; ++o) {
-            if (match[p][o] < inf)
-                for (int l = 1; p + l <= n; ++l)
-                    relax(lit[p + l][o], match[p][o] + 1 + Elias(l) + 8 * l);
-            if (lit[p][o] < inf && o <= p)
-                for (int l = 1; p + l <= n && d[p + l - 1] == d[p + l - 1 - o]; ++l)
-                    relax(match[p + l][o], lit[p][o] + 1 + Elias(l));
-        }
-        if (p > 0)
-            for (int o = 1; o <= p; ++o)
-                for (int l = 1; p + l <= n && d[p + l - 1] == d[p + l - 1 - o]; ++l)
-                    if (l >= 2)
-                        relax(match[p + l][o], best + 8 + Elias((o - 1) / 128 + 1) + Elias(l - 1));
-    }
-    return 0;
+    return static_cast<std::size_t>(Zx0CheapestStates(d).back() + 18);
 }
 
 // What the blocks cost in bits with the end marker, counted from the format
