@@ -215,7 +215,7 @@ struct SChannelSums {
     unsigned outliers;
 };
 
-const int kProductPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+constexpr int kProductPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 
 // From the weighted values and levels below the normal level (past the
 // pixels 0).
