@@ -1,8 +1,9 @@
 // A block of zero-filled memory. A large one is taken straight from the
-// kernel: its pages are only touched when first written, so a large raster
-// costs no clearing pass, and very large blocks ask for transparent huge pages
-// to cut page faults; a small one comes from the heap. The object owns the
-// block and returns it on destruction.
+// kernel: a large raster costs no clearing pass, blocks below a huge page
+// (2 MiB) have their pages made present at once where the system can, and
+// very large blocks ask for transparent huge pages to cut page faults; a
+// small one comes from the heap. The object owns the block and returns it on
+// destruction.
 #pragma once
 
 #include <cstddef>

@@ -256,7 +256,14 @@ int MakeHiddenName(const std::string& finalName, const char* ending, std::string
 
 void* CPlatform::AllocatePages(std::size_t bytes)
 {
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+    // A block below a huge page is a raster soon written whole: its pages
+    // made present by the one call cost less than a page fault each.
+    if (bytes < kHugePage)
+        flags |= MAP_POPULATE;
+#endif
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (block == MAP_FAILED)
         return nullptr;
 #ifdef MADV_HUGEPAGE

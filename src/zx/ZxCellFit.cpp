@@ -23,10 +23,12 @@
 // term that depends on the pattern alone: summed over the pixels, 26 patterns
 // at two levels give every pair's cost, and the sums of d2(p, A) come from
 // each channel's sum and sum of squares. The fractions compared are those of
-// the plain rule with L^2 taken out of both terms. Where no pixel's m leaves
-// 0..Lk (at the bright level always, every value and level below being at
-// most 255; at the normal level when no value lies above it), g'(m) is m^2,
-// and its sums come from the channels' sums, squares and products.
+// the plain rule with L^2 taken out of both terms. Where a pixel's m does
+// not leave 0..Lk, g'(m) is m^2, whose sums come from the channels' sums,
+// squares and products: so at the bright level for every pixel (every value
+// and level below is at most 255), and at the normal level for every pixel
+// without a value above the level; only groups of pixels with such a value
+// are walked, for what their m change.
 
 namespace {
 
@@ -109,22 +111,24 @@ void PatternValues(const T w[3], const T b[3], T m[kPatterns], Add add)
 }
 
 #ifdef __SSE2__
-// One pattern's sums over all the groups of a cell, its m the sum of kRows
-// rows: the first in lane 0, the second in lane 2.
+// One pattern's sums over the groups of a cell in `groups` (bit g: group g),
+// its m the sum of kRows rows: the first in lane 0, the second in lane 2.
 template <int kRows, bool kSegment>
-__m128i GroupSums(const std::int16_t* const rows[3], __m128i limit)
+__m128i GroupSums(const std::int16_t* const rows[3], __m128i limit, unsigned groups)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi16(1);
     __m128i sumFirst = zero;
     __m128i sumSecond = zero;
-    for (int i = 0; i < CZxCellFit::kCapacity; i += 8) {
+    for (; groups != 0; groups &= groups - 1) {
+        const int i = 8 * LowestBit(groups);
         __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[0] + i));
         for (int r = 1; r < kRows; ++r)
             m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(rows[r] + i)));
         if (kSegment) {
+            // m^2 is at most 1020^2: the difference fits the 32-bit lanes.
             const __m128i clamped = _mm_min_epi16(_mm_max_epi16(m, zero), limit);
-            sumFirst = _mm_add_epi32(sumFirst, _mm_madd_epi16(clamped, clamped));
+            sumFirst = _mm_add_epi32(sumFirst, _mm_sub_epi32(_mm_madd_epi16(clamped, clamped), _mm_madd_epi16(m, m)));
             // At most 8 groups of at most 160: 16 bits hold it.
             sumSecond = _mm_add_epi16(sumSecond, _mm_sub_epi16(_mm_max_epi16(m, limit), limit));
         } else {
@@ -143,14 +147,15 @@ __m128i GroupSums(const std::int16_t* const rows[3], __m128i limit)
 }
 #endif
 
-// Per pattern, summed over the pixels: without dithering max(0, 2m - Lk)
-// (in `first`); with it min(max(m, 0), Lk)^2 (in `first`) and
-// max(m - Lk, 0) (in `second`).
-void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3], int blocks, int level, bool segment,
-                 std::int64_t first[kPatterns], std::int64_t second[kPatterns])
+// Per pattern, summed over the pixels of the groups in `groups` (bit g:
+// pixels 8g..8g+7): without dithering max(0, 2m - Lk) (in `first`); with
+// it what min(max(m, 0), Lk)^2 differs from m^2 by (in `first`), and
+// max(m - Lk, 0) (in `second`). Past the pixels the rows are 0, and so are
+// the terms.
+void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3], unsigned groups, int level,
+                 bool segment, std::int64_t first[kPatterns], std::int64_t second[kPatterns])
 {
 #ifdef __SSE2__
-    (void)blocks;  // every group: past the pixels the rows are 0, and so are their terms
     for (int j = 0; j < kPatterns; ++j) {
         const std::int16_t* rows[3];
         int count = 0;
@@ -163,11 +168,11 @@ void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3],
         const __m128i limit = _mm_set1_epi16(static_cast<short>(level * kPattern[j].k));
         __m128i sums;
         if (count == 1)
-            sums = segment ? GroupSums<1, true>(rows, limit) : GroupSums<1, false>(rows, limit);
+            sums = segment ? GroupSums<1, true>(rows, limit, groups) : GroupSums<1, false>(rows, limit, groups);
         else if (count == 2)
-            sums = segment ? GroupSums<2, true>(rows, limit) : GroupSums<2, false>(rows, limit);
+            sums = segment ? GroupSums<2, true>(rows, limit, groups) : GroupSums<2, false>(rows, limit, groups);
         else
-            sums = segment ? GroupSums<3, true>(rows, limit) : GroupSums<3, false>(rows, limit);
+            sums = segment ? GroupSums<3, true>(rows, limit, groups) : GroupSums<3, false>(rows, limit, groups);
         first[j] = _mm_cvtsi128_si32(sums);
         second[j] = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 2));
     }
@@ -177,7 +182,9 @@ void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3],
         second[j] = 0;
     }
     auto add = [](int x, int y) { return x + y; };
-    for (int i = 0; i < 8 * blocks; ++i) {
+    for (int i = 0; i < CZxCellFit::kCapacity; ++i) {
+        if ((groups >> (i / 8) & 1u) == 0)
+            continue;
         const int wv[3] = {w[0][i], w[1][i], w[2][i]};
         const int bv[3] = {b[0][i], b[1][i], b[2][i]};
         int m[kPatterns];
@@ -186,7 +193,7 @@ void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3],
             const int lk = level * kPattern[j].k;
             if (segment) {
                 const int clamped = m[j] < 0 ? 0 : m[j] > lk ? lk : m[j];
-                first[j] += clamped * clamped;
+                first[j] += clamped * clamped - m[j] * m[j];
                 second[j] += m[j] > lk ? m[j] - lk : 0;
             } else {
                 first[j] += 2 * m[j] - lk > 0 ? 2 * m[j] - lk : 0;
@@ -199,15 +206,16 @@ void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3],
 // The sums of a cell's pixels that the closed form of the segment's terms
 // needs: per channel the sum of the values and of their squares, and per
 // pair of channels the sum of their products (blue and red, blue and green,
-// red and green); and whether every value lies at or below the normal level.
+// red and green); and the groups of 8 pixels with a value above the normal
+// level (bit g: pixels 8g..8g+7).
 struct SChannelSums {
     std::int64_t sum[3];
     std::int64_t squares[3];
     std::int64_t products[3];
-    bool withinNormal;
+    unsigned outliers;
 };
 
-const int kProductPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+constexpr int kProductPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 
 // From the weighted values and levels below the normal level (past the
 // pixels 0).
@@ -220,7 +228,7 @@ SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* con
     (void)blocks;  // every group: past the pixels the values are 0
     const __m128i ones = _mm_set1_epi16(1);
     __m128i sums[3], squared[3], products[3];
-    __m128i below = _mm_setzero_si128();
+    out.outliers = 0;
     for (int c = 0; c < 3; ++c) {
         sums[c] = _mm_setzero_si128();
         squared[c] = _mm_setzero_si128();
@@ -228,12 +236,17 @@ SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* con
     }
     for (int i = 0; i < CZxCellFit::kCapacity; i += 8) {
         __m128i v[3];
+        __m128i below = _mm_setzero_si128();
         for (int c = 0; c < 3; ++c) {
             v[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(w[c] + i));
             sums[c] = _mm_add_epi32(sums[c], _mm_madd_epi16(v[c], ones));
             squared[c] = _mm_add_epi32(squared[c], _mm_madd_epi16(v[c], v[c]));
             below = _mm_or_si128(below, _mm_load_si128(reinterpret_cast<const __m128i*>(belowNormal[c] + i)));
         }
+        // A value above the level leaves its level below negative: the sign
+        // bits of the 16-bit lanes.
+        if ((_mm_movemask_epi8(below) & 0xAAAA) != 0)
+            out.outliers |= 1u << (i / 8);
         for (int p = 0; p < 3; ++p)
             products[p] = _mm_add_epi32(products[p], _mm_madd_epi16(v[kProductPair[p][0]], v[kProductPair[p][1]]));
     }
@@ -247,10 +260,8 @@ SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* con
         weighted[c][1] = total(squared[c]);
         weightedProducts[c] = total(products[c]);
     }
-    // A value above the level leaves its level below negative.
-    out.withinNormal = (_mm_movemask_epi8(below) & 0xAAAA) == 0;  // the sign bits of the 16-bit lanes
 #else
-    int belowAll = 0;
+    out.outliers = 0;
     for (int c = 0; c < 3; ++c) {
         weighted[c][0] = 0;
         weighted[c][1] = 0;
@@ -260,12 +271,12 @@ SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* con
         for (int c = 0; c < 3; ++c) {
             weighted[c][0] += w[c][i];
             weighted[c][1] += w[c][i] * w[c][i];
-            belowAll |= belowNormal[c][i];
+            if (belowNormal[c][i] < 0)
+                out.outliers |= 1u << (i / 8);
         }
         for (int p = 0; p < 3; ++p)
             weightedProducts[p] += w[kProductPair[p][0]][i] * w[kProductPair[p][1]][i];
     }
-    out.withinNormal = belowAll >= 0;
 #endif
     for (int c = 0; c < 3; ++c) {
         out.sum[c] = weighted[c][0] / kWeight[c];
@@ -281,46 +292,57 @@ SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* con
 // value or the weighted level below of each channel of the pattern, the sum
 // of m^2 is that of every t^2 and twice every product of two, and each of
 // those is a sum of the values, their squares or their products.
-void ClosedSegmentSums(const SChannelSums& sums, std::int64_t n, std::int64_t l, std::int64_t first[kPatterns],
-                       std::int64_t second[kPatterns])
+// Per pattern, where its sum of m^2 takes its terms from (see
+// ClosedSegmentSums): three of t^2, then three of the products, 18 for none.
+struct SClosedTerms {
+    std::uint8_t own[kPatterns][3];
+    std::uint8_t both[kPatterns][3];
+    constexpr SClosedTerms() : own(), both()
+    {
+        for (int j = 0; j < kPatterns; ++j) {
+            const int in = kPattern[j].up | kPattern[j].down;
+            for (int c = 0; c < 3; ++c)
+                own[j][c] = static_cast<std::uint8_t>((in >> c & 1) != 0 ? 2 * c + (kPattern[j].down >> c & 1) : 18);
+            for (int p = 0; p < 3; ++p) {
+                const int c = kProductPair[p][0];
+                const int d = kProductPair[p][1];
+                both[j][p] = static_cast<std::uint8_t>((in >> c & 1) != 0 && (in >> d & 1) != 0
+                                                           ? 6 + 4 * p + 2 * (kPattern[j].down >> c & 1) +
+                                                                 (kPattern[j].down >> d & 1)
+                                                           : 18);
+            }
+        }
+    }
+};
+constexpr SClosedTerms kClosedTerms;
+
+void ClosedSegmentSums(const SChannelSums& sums, std::int64_t n, std::int64_t l, std::int64_t first[kPatterns])
 {
-    // The sum of t^2 per channel, for the value (0) and the level below (1).
-    std::int64_t own[3][2];
+    // terms[2c + s]: the sum of t^2 of channel c, for the value (s = 0) and
+    // the level below (1); terms[6 + 4p + 2s + u]: the sum of t_c t_d of the
+    // pair p of channels, c taking s and d taking u; terms[18]: 0.
+    std::int64_t terms[19];
     for (int c = 0; c < 3; ++c) {
         const std::int64_t kk = kWeight[c] * kWeight[c];
-        own[c][0] = kk * sums.squares[c];
-        own[c][1] = kk * (n * l * l - 2 * l * sums.sum[c] + sums.squares[c]);
+        terms[2 * c] = kk * sums.squares[c];
+        terms[2 * c + 1] = kk * (n * l * l - 2 * l * sums.sum[c] + sums.squares[c]);
     }
-    // The sum of t_c t_d per pair of channels, for each choice of the two.
-    std::int64_t both[3][2][2];
     for (int p = 0; p < 3; ++p) {
         const int c = kProductPair[p][0];
         const int d = kProductPair[p][1];
         const std::int64_t kk = kWeight[c] * kWeight[d];
         const std::int64_t x = sums.products[p];
-        both[p][0][0] = kk * x;
-        both[p][0][1] = kk * (l * sums.sum[c] - x);
-        both[p][1][0] = kk * (l * sums.sum[d] - x);
-        both[p][1][1] = kk * (n * l * l - l * sums.sum[c] - l * sums.sum[d] + x);
+        terms[6 + 4 * p] = kk * x;
+        terms[6 + 4 * p + 1] = kk * (l * sums.sum[c] - x);
+        terms[6 + 4 * p + 2] = kk * (l * sums.sum[d] - x);
+        terms[6 + 4 * p + 3] = kk * (n * l * l - l * sums.sum[c] - l * sums.sum[d] + x);
     }
+    terms[18] = 0;
     for (int j = 0; j < kPatterns; ++j) {
-        std::int64_t total = 0;
-        int down[3];
-        bool in[3];
-        for (int c = 0; c < 3; ++c) {
-            in[c] = ((kPattern[j].up | kPattern[j].down) >> c & 1) != 0;
-            down[c] = kPattern[j].down >> c & 1;
-            if (in[c])
-                total += own[c][down[c]];
-        }
-        for (int p = 0; p < 3; ++p) {
-            const int c = kProductPair[p][0];
-            const int d = kProductPair[p][1];
-            if (in[c] && in[d])
-                total += 2 * both[p][down[c]][down[d]];
-        }
-        first[j] = total;
-        second[j] = 0;
+        const std::uint8_t* own = kClosedTerms.own[j];
+        const std::uint8_t* both = kClosedTerms.both[j];
+        first[j] =
+            terms[own[0]] + terms[own[1]] + terms[own[2]] + 2 * (terms[both[0]] + terms[both[1]] + terms[both[2]]);
     }
 }
 
@@ -384,17 +406,28 @@ void CZxCellFit::Costs(ECost cost, std::int64_t out[kPairs]) const
         const std::int16_t* const below[3] = {m_below[level][0], m_below[level][1], m_below[level][2]};
         std::int64_t first[kPatterns];
         std::int64_t second[kPatterns];
-        // At the bright level no m leaves 0..Lk; at the normal level none
-        // does when no value lies above the level.
-        if (segment && (kLevel[level] == 0xFF || sums.withinNormal))
-            ClosedSegmentSums(sums, n, l, first, second);
-        else
-            PatternSums(weighted, below, blocks, kLevel[level], segment, first, second);
+        bool changed = false;
+        if (segment) {
+            // The sums as though no m left 0..Lk, and what the pixels whose
+            // m do change in them: at the bright level none does; at the
+            // normal level only a pixel with a value above the level can.
+            ClosedSegmentSums(sums, n, l, first);
+            changed = level == 0 && sums.outliers != 0;
+            if (changed) {
+                std::int64_t change[kPatterns];
+                PatternSums(weighted, below, sums.outliers, kLevel[level], true, change, second);
+                for (int j = 0; j < kPatterns; ++j)
+                    first[j] += change[j];
+            }
+        } else {
+            PatternSums(weighted, below, 0xFFu, kLevel[level], false, first, second);
+        }
         // What each pattern takes off d2(p, A), over the common denominator.
         std::int64_t less[kPatterns];
         for (int j = 0; j < kPatterns; ++j)
-            less[j] =
-                segment ? (first[j] + 2 * l * kPattern[j].k * second[j]) * (kSegmentDen / kPattern[j].k) : l * first[j];
+            less[j] = !segment ? l * first[j]
+                               : (first[j] + (changed ? 2 * l * kPattern[j].k * second[j] : 0)) *
+                                     (kSegmentDen / kPattern[j].k);
         const std::int64_t scale = segment ? kSegmentDen : 1;
         for (int a = 0; a < 8; ++a)
             base[a] *= scale;

@@ -29,7 +29,23 @@ public:
 
     /// The kernel of an error-diffusion method; an empty one (count 0) for
     /// the others.
-    static const SKernel& Kernel(EZxDither method);
+    static constexpr SKernel Kernel(EZxDither method);
+    /// The slot of target `index` of a kernel: the number of different
+    /// weights before the first target of its weight, so that targets of
+    /// one weight share one.
+    static constexpr int Slot(const SKernel& kernel, int index)
+    {
+        int slot = 0;
+        for (int k = 0; k < index; ++k) {
+            bool first = kernel.shares[k].weight != kernel.shares[index].weight;
+            for (int before = 0; before < k && first; ++before)
+                first = kernel.shares[before].weight != kernel.shares[k].weight;
+            if (kernel.shares[k].weight == kernel.shares[index].weight)
+                return slot;
+            slot += first ? 1 : 0;
+        }
+        return slot;
+    }
 
     /// A walk over rows of `width` pixels of `channels` (1 or 3) values each.
     /// Throws std::bad_alloc when its three rows of error sums cannot fit.
@@ -87,7 +103,7 @@ private:
         int* targets[kCount > 0 ? kCount : 1];
         const int* tables[kCount > 0 ? kCount : 1];
         for (int k = 0; k < kCount; ++k) {
-            const SShare& s = m_kernel[k];
+            const SShare& s = m_kernel.shares[k];
             targets[k] = rows[s.dy] + static_cast<std::ptrdiff_t>((reverse ? -s.dx : s.dx) + kMargin) * kChannels;
             tables[k] = m_table.data() + static_cast<std::size_t>(k) * 511 + 255;
         }
@@ -127,7 +143,7 @@ private:
     int m_width;
     bool m_serpentine;
     int m_count;
-    const SShare* m_kernel;
+    SKernel m_kernel;
     std::size_t m_stride;  ///< ints of one row's error sums
     /// Each target's share of every error -255..255, 511 a target.
     std::vector<int> m_table;
@@ -135,3 +151,64 @@ private:
     std::vector<int> m_errors;
     CMemoryGuard m_guard;  ///< the bytes of m_errors
 };
+
+constexpr CZxDiffusion::SKernel CZxDiffusion::Kernel(EZxDither method)
+{
+    switch (method) {
+    case EZxDither::Floyd:
+        return {16, 4, {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}};
+    case EZxDither::Atkinson:
+        return {8, 6, {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}}};
+    case EZxDither::Jjn:
+        return {48,
+                12,
+                {{1, 0, 7},
+                 {2, 0, 5},
+                 {-2, 1, 3},
+                 {-1, 1, 5},
+                 {0, 1, 7},
+                 {1, 1, 5},
+                 {2, 1, 3},
+                 {-2, 2, 1},
+                 {-1, 2, 3},
+                 {0, 2, 5},
+                 {1, 2, 3},
+                 {2, 2, 1}}};
+    case EZxDither::Stucki:
+        return {42,
+                12,
+                {{1, 0, 8},
+                 {2, 0, 4},
+                 {-2, 1, 2},
+                 {-1, 1, 4},
+                 {0, 1, 8},
+                 {1, 1, 4},
+                 {2, 1, 2},
+                 {-2, 2, 1},
+                 {-1, 2, 2},
+                 {0, 2, 4},
+                 {1, 2, 2},
+                 {2, 2, 1}}};
+    case EZxDither::Burkes:
+        return {32, 7, {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2}}};
+    case EZxDither::Sierra:
+        return {32,
+                10,
+                {{1, 0, 5},
+                 {2, 0, 3},
+                 {-2, 1, 2},
+                 {-1, 1, 4},
+                 {0, 1, 5},
+                 {1, 1, 4},
+                 {2, 1, 2},
+                 {-1, 2, 2},
+                 {0, 2, 3},
+                 {1, 2, 2}}};
+    case EZxDither::Sierra2:
+        return {16, 7, {{1, 0, 4}, {2, 0, 3}, {-2, 1, 1}, {-1, 1, 2}, {0, 1, 3}, {1, 1, 2}, {2, 1, 1}}};
+    case EZxDither::SierraLite:
+        return {4, 3, {{1, 0, 2}, {-1, 1, 1}, {0, 1, 1}}};
+    default:
+        return {1, 0, {}};
+    }
+}

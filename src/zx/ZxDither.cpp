@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -181,6 +182,7 @@ public:
     CColourWalk(const CZxDiffusion& shares, const SZxDither& settings, int width)
         : m_width(width),
           m_serpentine(settings.serpentine),
+          m_method(settings.method),
           m_kernel(CZxDiffusion::Kernel(settings.method)),
           m_stride(4 * (static_cast<std::size_t>(width) + 2 * kMargin))
     {
@@ -189,9 +191,7 @@ public:
         int used = 0;
         m_exact = m_kernel.count > 0;
         for (int k = 0; k < m_kernel.count && m_exact; ++k) {
-            int slot = 0;
-            while (slot < used && weights[slot] != m_kernel.shares[k].weight)
-                ++slot;
+            const int slot = CZxDiffusion::Slot(m_kernel, k);
             if (slot == used) {
                 m_exact = used < kSlots;
                 if (!m_exact)
@@ -200,7 +200,6 @@ public:
                 m_tap[used] = k;
                 ++used;
             }
-            m_slot[k] = slot;
         }
         for (int pair = 0; pair < kSlots / 2 && m_exact; ++pair)
             m_exact = FindFactors(shares, weights, percent, pair);
@@ -229,7 +228,13 @@ public:
     template <class Forced, class Put>
     void Row(int y, const SRowInput<Forced, Put>& row)
     {
-        Dispatch([&](auto count) { Walk<decltype(count)::value>(y, row); });
+        const bool reverse = m_serpentine && (y & 1) != 0;
+        Dispatch([&](auto method) {
+            if (reverse)
+                Walk<decltype(method)::value, true>(y, row);
+            else
+                Walk<decltype(method)::value, false>(y, row);
+        });
     }
 
     /// Walks rows y and y + 1 as Row(y) and then Row(y + 1) would (Pairs()
@@ -239,7 +244,7 @@ public:
     template <class Forced, class Put>
     void Rows(int y, const SRowInput<Forced, Put>& first, const SRowInput<Forced, Put>& second)
     {
-        Dispatch([&](auto count) { WalkTwo<decltype(count)::value>(y, first, second); });
+        Dispatch([&](auto method) { WalkTwo<decltype(method)::value>(y, first, second); });
     }
 
 private:
@@ -248,44 +253,50 @@ private:
     static constexpr int kRing = 4;    ///< rows of error sums: two walked, two ahead
     static constexpr int kLag = 3;     ///< Rows: pixels the second row keeps behind
 
-    template <int kCount>
-    struct SCount {
-        static const int value = kCount;
+    template <EZxDither kMethod>
+    struct SMethod {
+        static constexpr EZxDither value = kMethod;
     };
 
-    // Calls `walk` with the kernel's length fixed, so that its loops unroll.
+    // Calls `walk` with the method fixed, so that each target's place and
+    // share are known when the program is built.
     template <class FWalk>
     void Dispatch(FWalk walk)
     {
-        switch (m_kernel.count) {
-        case 3:
-            walk(SCount<3>());
+        switch (m_method) {
+        case EZxDither::Floyd:
+            walk(SMethod<EZxDither::Floyd>());
             break;
-        case 4:
-            walk(SCount<4>());
+        case EZxDither::Atkinson:
+            walk(SMethod<EZxDither::Atkinson>());
             break;
-        case 6:
-            walk(SCount<6>());
+        case EZxDither::Jjn:
+            walk(SMethod<EZxDither::Jjn>());
             break;
-        case 7:
-            walk(SCount<7>());
+        case EZxDither::Stucki:
+            walk(SMethod<EZxDither::Stucki>());
             break;
-        case 10:
-            walk(SCount<10>());
+        case EZxDither::Burkes:
+            walk(SMethod<EZxDither::Burkes>());
+            break;
+        case EZxDither::Sierra:
+            walk(SMethod<EZxDither::Sierra>());
+            break;
+        case EZxDither::Sierra2:
+            walk(SMethod<EZxDither::Sierra2>());
             break;
         default:
-            walk(SCount<12>());
+            walk(SMethod<EZxDither::SierraLite>());
             break;
         }
     }
 
-    // What a row's walk carries from pixel to pixel: its own error sums
-    // (at pixel 0), where each target of pixel 0 lies, and the share the
-    // next pixel gets.
-    template <int kCount>
+    // What a row's walk carries from pixel to pixel: its own error sums and
+    // those of the two rows below it (at pixel 0, less the margin), and the
+    // share the next pixel gets.
     struct SRowState {
         const std::int16_t* own;
-        std::int16_t* targets[kCount];
+        std::int16_t* rows[3];
         __m128i carry;
     };
 
@@ -298,38 +309,27 @@ private:
         __m128i shifts[2];
         __m128i carryFactor;
         __m128i carryShift;
-        int slots[12];  ///< each target's weight slot
     };
 
     SConstants Constants() const
     {
-        SConstants k = {_mm_setzero_si128(),
-                        _mm_set1_epi16(255),
-                        _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0),
-                        {m_factor[0], m_factor[1]},
-                        {m_shift[0], m_shift[1]},
-                        m_carryFactor,
-                        m_shift[m_slot[0] / 2],
-                        {}};
-        std::copy(m_slot, m_slot + 12, k.slots);
-        return k;
+        return {_mm_setzero_si128(),
+                _mm_set1_epi16(255),
+                _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0),
+                {m_factor[0], m_factor[1]},
+                {m_shift[0], m_shift[1]},
+                m_carryFactor,
+                m_shift[CZxDiffusion::Slot(m_kernel, 0) / 2]};
     }
 
-    // Row y's state, its targets mirrored on a reversed row. Row y's sums
-    // lie in buffer y mod kRing, those of the rows below it after it.
-    template <int kCount>
-    SRowState<kCount> StartRow(int y, bool reverse)
+    // Row y's state. Row y's sums lie in buffer y mod kRing, those of the
+    // rows below it after it.
+    SRowState StartRow(int y)
     {
-        SRowState<kCount> state;
-        std::int16_t* rows[3];
+        SRowState state;
         for (int r = 0; r < 3; ++r)
-            rows[r] = m_errors.data() + static_cast<std::size_t>((y + r) % kRing) * m_stride;
-        state.own = rows[0] + 4 * kMargin;
-        for (int k = 0; k < kCount; ++k) {
-            const CZxDiffusion::SShare& share = m_kernel.shares[k];
-            state.targets[k] =
-                rows[share.dy] + static_cast<std::ptrdiff_t>((reverse ? -share.dx : share.dx) + kMargin) * 4;
-        }
+            state.rows[r] = m_errors.data() + static_cast<std::size_t>((y + r) % kRing) * m_stride;
+        state.own = state.rows[0] + 4 * kMargin;
         state.carry = _mm_setzero_si128();
         return state;
     }
@@ -341,10 +341,31 @@ private:
         std::fill(own, own + m_stride, std::int16_t{0});
     }
 
+    // Target kTap of the kernel (not the next pixel, which the carry takes)
+    // gets its share of the error of the pixel at `at`; on a reversed row
+    // its dx is negated.
+    template <EZxDither kMethod, bool kReverse, int kTap>
+    static BITLOOM_ALWAYS_INLINE void AddShare(std::int16_t* const rows[3], std::ptrdiff_t at,
+                                               const __m128i share[kSlots])
+    {
+        constexpr CZxDiffusion::SShare kShare = CZxDiffusion::Kernel(kMethod).shares[kTap];
+        constexpr int kSlot = CZxDiffusion::Slot(CZxDiffusion::Kernel(kMethod), kTap);
+        constexpr std::ptrdiff_t kOffset = ((kReverse ? -kShare.dx : kShare.dx) + kMargin) * 4;
+        __m128i* target = reinterpret_cast<__m128i*>(rows[kShare.dy] + at + kOffset);
+        _mm_storel_epi64(target, _mm_add_epi16(_mm_loadl_epi64(target), share[kSlot]));
+    }
+
+    template <EZxDither kMethod, bool kReverse, std::size_t... kTaps>
+    static BITLOOM_ALWAYS_INLINE void AddShares(std::int16_t* const rows[3], std::ptrdiff_t at,
+                                                const __m128i share[kSlots], std::index_sequence<kTaps...>)
+    {
+        (AddShare<kMethod, kReverse, static_cast<int>(kTaps) + 1>(rows, at, share), ...);
+    }
+
     // Pixel x of a row: inlined into the walks, so that the constants and
     // each row's state stay in registers.
-    template <int kCount, class Forced, class Put>
-    BITLOOM_ALWAYS_INLINE void Pixel(const SConstants& k, SRowState<kCount>& state, const SRowInput<Forced, Put>& row,
+    template <EZxDither kMethod, bool kReverse, class Forced, class Put>
+    BITLOOM_ALWAYS_INLINE void Pixel(const SConstants& k, SRowState& state, const SRowInput<Forced, Put>& row,
                                      int x) const
     {
         if (row.forced(x)) {
@@ -392,40 +413,41 @@ private:
             share[2 * pair] = signed_;
             share[2 * pair + 1] = _mm_srli_si128(signed_, 8);
         }
-        for (int t = 1; t < kCount; ++t) {
-            __m128i* target = reinterpret_cast<__m128i*>(state.targets[t] + at);
-            _mm_storel_epi64(target, _mm_add_epi16(_mm_loadl_epi64(target), share[k.slots[t]]));
-        }
+        AddShares<kMethod, kReverse>(state.rows, at, share,
+                                     std::make_index_sequence<CZxDiffusion::Kernel(kMethod).count - 1>());
     }
 
-    template <int kCount, class Forced, class Put>
+    template <EZxDither kMethod, bool kReverse, class Forced, class Put>
     void Walk(int y, const SRowInput<Forced, Put>& row)
     {
-        const bool reverse = m_serpentine && (y & 1) != 0;
         const SConstants k = Constants();
-        SRowState<kCount> state = StartRow<kCount>(y, reverse);
-        const int step = reverse ? -1 : 1;
-        for (int n = 0, x = reverse ? m_width - 1 : 0; n < m_width; ++n, x += step)
-            Pixel(k, state, row, x);
+        SRowState state = StartRow(y);
+        if (kReverse) {
+            for (int x = m_width - 1; x >= 0; --x)
+                Pixel<kMethod, kReverse>(k, state, row, x);
+        } else {
+            for (int x = 0; x < m_width; ++x)
+                Pixel<kMethod, kReverse>(k, state, row, x);
+        }
         EndRow(y);
     }
 
-    template <int kCount, class Forced, class Put>
+    template <EZxDither kMethod, class Forced, class Put>
     void WalkTwo(int y, const SRowInput<Forced, Put>& first, const SRowInput<Forced, Put>& second)
     {
         const SConstants k = Constants();
-        SRowState<kCount> upper = StartRow<kCount>(y, false);
-        SRowState<kCount> lower = StartRow<kCount>(y + 1, false);
+        SRowState upper = StartRow(y);
+        SRowState lower = StartRow(y + 1);
         const int lead = std::min(kLag, m_width);
         int x = 0;
         for (; x < lead; ++x)
-            Pixel(k, upper, first, x);
+            Pixel<kMethod, false>(k, upper, first, x);
         for (; x < m_width; ++x) {
-            Pixel(k, upper, first, x);
-            Pixel(k, lower, second, x - kLag);
+            Pixel<kMethod, false>(k, upper, first, x);
+            Pixel<kMethod, false>(k, lower, second, x - kLag);
         }
         for (int behind = x - lead; behind < m_width; ++behind)
-            Pixel(k, lower, second, behind);
+            Pixel<kMethod, false>(k, lower, second, behind);
         EndRow(y);
         EndRow(y + 1);
     }
@@ -454,8 +476,9 @@ private:
                 const short low = static_cast<short>(static_cast<std::uint16_t>(factor[0]));
                 const short high = static_cast<short>(static_cast<std::uint16_t>(factor[1]));
                 m_factor[pair] = _mm_setr_epi16(low, low, low, low, high, high, high, high);
-                if (m_slot[0] / 2 == pair) {
-                    const short carried = m_slot[0] % 2 == 0 ? low : high;
+                const int carriedSlot = CZxDiffusion::Slot(m_kernel, 0);
+                if (carriedSlot / 2 == pair) {
+                    const short carried = carriedSlot % 2 == 0 ? low : high;
                     m_carryFactor = _mm_set1_epi16(carried);
                 }
                 m_shift[pair] = _mm_cvtsi32_si128(shift - 16);
@@ -467,10 +490,10 @@ private:
 
     int m_width;
     bool m_serpentine;
-    const CZxDiffusion::SKernel& m_kernel;
+    EZxDither m_method;
+    CZxDiffusion::SKernel m_kernel;
     std::size_t m_stride;  ///< 16-bit values of one row's error sums
     bool m_exact = false;
-    int m_slot[12] = {};     ///< each target's weight slot
     int m_tap[kSlots] = {};  ///< a target of each slot's weight
     __m128i m_factor[2];     ///< slots 0 and 1, then 2 and 3
     __m128i m_shift[2];
