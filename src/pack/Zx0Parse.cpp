@@ -375,15 +375,35 @@ void CZx0Parse::TakeArrivals(int q)
         for (int offset = a.offset; offset <= last; ++offset)
             m_starts.Add(offset, q, value + CZx0Cost::OffsetBits(offset), ~a.copy);
     }
-    // The room of a spent list is kept for another position, unless it
-    // grew large for one busy position: that goes back to the heap.
+    // The room of a spent list is kept for another position; of one that
+    // grew large for a busy position, only a few, the rest goes back to the
+    // heap.
     if (arrivals.capacity() > kSpareRoom) {
-        std::vector<SArrival>().swap(arrivals);
+        if (m_large.size() < kLargeLists && arrivals.capacity() <= kLargeRoom) {
+            arrivals.clear();
+            m_large.emplace_back();
+            m_large.back().swap(arrivals);
+        } else {
+            std::vector<SArrival>().swap(arrivals);
+        }
     } else if (arrivals.capacity() != 0) {
         arrivals.clear();
         m_spare.emplace_back();
         m_spare.back().swap(arrivals);
     }
+}
+
+void CZx0Parse::MoveToLarge(std::vector<SArrival>& here)
+{
+    if (m_large.back().capacity() <= here.capacity())
+        return;
+    std::vector<SArrival> large = std::move(m_large.back());
+    m_large.pop_back();
+    large.assign(here.begin(), here.end());
+    here.swap(large);
+    // The small room goes back with the spent lists.
+    large.clear();
+    m_spare.push_back(std::move(large));
 }
 
 void CZx0Parse::Collect(int q)

@@ -138,12 +138,17 @@ private:
         if (here.capacity() == 0 && !m_spare.empty()) {
             here.swap(m_spare.back());
             m_spare.pop_back();
+        } else if (here.size() == here.capacity() && here.size() >= kSpareRoom / 4 && !m_large.empty()) {
+            MoveToLarge(here);
         }
         SArrival& arrival = here.emplace_back();  // filled in place, as CZx0Pool::grow
         arrival.offset = offset;
         arrival.copy = copy;
         arrival.last = last;
     }
+    /// A list about to grow for a busy position goes into one of the large
+    /// lists kept from earlier busy positions instead.
+    void MoveToLarge(std::vector<SArrival>& here);
     /// A match state that ends a repeat or another block of its own cost.
     int AddEnd(int cost, int parent, int length, int end, EStep kind, int literal = 0)
     {
@@ -263,6 +268,11 @@ private:
     /// lists is used again.
     std::vector<std::vector<SArrival>> m_arrive;
     std::vector<std::vector<SArrival>> m_spare;
+    /// The room of a few busy positions' lists (their arrivals counted in
+    /// thousands), kept so that the next busy ones need not grow theirs.
+    std::vector<std::vector<SArrival>> m_large;
+    static constexpr std::size_t kLargeLists = 16;
+    static constexpr std::size_t kLargeRoom = std::size_t{1} << 15;
     static constexpr std::size_t kSpareRoom = 1024;
     std::vector<int> m_spots;
     std::vector<SZx0Base> m_anyBases;
