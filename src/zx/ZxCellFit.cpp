@@ -111,8 +111,9 @@ void PatternValues(const T w[3], const T b[3], T m[kPatterns], Add add)
 }
 
 #ifdef __SSE2__
-// One pattern's sums over the groups of a cell in `groups` (bit g: group g),
-// its m the sum of kRows rows: the first in lane 0, the second in lane 2.
+// One pattern's sums over the groups of a cell (with kSegment those in
+// `groups`, bit g for group g), its m the sum of kRows rows: the first in
+// lane 0, the second in lane 2.
 template <int kRows, bool kSegment>
 __m128i GroupSums(const std::int16_t* const rows[3], __m128i limit, unsigned groups)
 {
@@ -120,8 +121,12 @@ __m128i GroupSums(const std::int16_t* const rows[3], __m128i limit, unsigned gro
     const __m128i ones = _mm_set1_epi16(1);
     __m128i sumFirst = zero;
     __m128i sumSecond = zero;
-    for (; groups != 0; groups &= groups - 1) {
-        const int i = 8 * LowestBit(groups);
+    // Without dithering every group (a loop the compiler unrolls), with it
+    // those in `groups` alone.
+    for (int next = 0; kSegment ? groups != 0 : next < CZxCellFit::kCapacity / 8; ++next) {
+        const int i = kSegment ? 8 * LowestBit(groups) : 8 * next;
+        if (kSegment)
+            groups &= groups - 1;
         __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[0] + i));
         for (int r = 1; r < kRows; ++r)
             m = _mm_add_epi16(m, _mm_load_si128(reinterpret_cast<const __m128i*>(rows[r] + i)));
@@ -147,11 +152,11 @@ __m128i GroupSums(const std::int16_t* const rows[3], __m128i limit, unsigned gro
 }
 #endif
 
-// Per pattern, summed over the pixels of the groups in `groups` (bit g:
-// pixels 8g..8g+7): without dithering max(0, 2m - Lk) (in `first`); with
-// it what min(max(m, 0), Lk)^2 differs from m^2 by (in `first`), and
-// max(m - Lk, 0) (in `second`). Past the pixels the rows are 0, and so are
-// the terms.
+// Per pattern, summed over the pixels: without dithering max(0, 2m - Lk)
+// (in `first`) over all of them; with it, over the groups in `groups` (bit
+// g: pixels 8g..8g+7), what min(max(m, 0), Lk)^2 differs from m^2 by (in
+// `first`), and max(m - Lk, 0) (in `second`). Past the pixels the rows are
+// 0, and so are the terms.
 void PatternSums(const std::int16_t* const w[3], const std::int16_t* const b[3], unsigned groups, int level,
                  bool segment, std::int64_t first[kPatterns], std::int64_t second[kPatterns])
 {
@@ -219,6 +224,9 @@ constexpr int kProductPair[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 
 // From the weighted values and levels below the normal level (past the
 // pixels 0).
+// The products and the groups with such values only where the segment's
+// closed form needs them (kSegment); 0 otherwise.
+template <bool kSegment>
 SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* const belowNormal[3], int blocks)
 {
     SChannelSums out;
@@ -241,8 +249,11 @@ SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* con
             v[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(w[c] + i));
             sums[c] = _mm_add_epi32(sums[c], _mm_madd_epi16(v[c], ones));
             squared[c] = _mm_add_epi32(squared[c], _mm_madd_epi16(v[c], v[c]));
-            below = _mm_or_si128(below, _mm_load_si128(reinterpret_cast<const __m128i*>(belowNormal[c] + i)));
+            if (kSegment)
+                below = _mm_or_si128(below, _mm_load_si128(reinterpret_cast<const __m128i*>(belowNormal[c] + i)));
         }
+        if (!kSegment)
+            continue;
         // A value above the level leaves its level below negative: the sign
         // bits of the 16-bit lanes.
         if ((_mm_movemask_epi8(below) & 0xAAAA) != 0)
@@ -271,10 +282,10 @@ SChannelSums ChannelSums(const std::int16_t* const w[3], const std::int16_t* con
         for (int c = 0; c < 3; ++c) {
             weighted[c][0] += w[c][i];
             weighted[c][1] += w[c][i] * w[c][i];
-            if (belowNormal[c][i] < 0)
+            if (kSegment && belowNormal[c][i] < 0)
                 out.outliers |= 1u << (i / 8);
         }
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < 3 && kSegment; ++p)
             weightedProducts[p] += w[kProductPair[p][0]][i] * w[kProductPair[p][1]][i];
     }
 #endif
@@ -387,7 +398,8 @@ void CZxCellFit::Costs(ECost cost, std::int64_t out[kPairs]) const
     const std::int64_t n = m_count;
     const std::int16_t* const weighted[3] = {m_weighted[0], m_weighted[1], m_weighted[2]};
     const std::int16_t* const belowNormal[3] = {m_below[0][0], m_below[0][1], m_below[0][2]};
-    const SChannelSums sums = ChannelSums(weighted, belowNormal, blocks);
+    const SChannelSums sums =
+        segment ? ChannelSums<true>(weighted, belowNormal, blocks) : ChannelSums<false>(weighted, belowNormal, blocks);
     const std::int64_t* const sum = sums.sum;
     const std::int64_t* const squares = sums.squares;
     for (int level = 0; level < 2; ++level) {
