@@ -111,7 +111,7 @@ void CZx0Parse::AddMatches(int p, int runStart)
             }
             if (inside) {
                 const int low = std::max(m_sources.RunStart(x) + 1, p - CZx0Cost::kMaxOffset);
-                const int runEnd = x + m_sources.Run(x);
+                const int runEnd = x + m_sources.RunAt(place);
                 const int longer = std::min(x, runEnd - run - 1);  // the last source with more of the byte
                 for (int y = x; y > std::max(longer, low - 1); --y) {
                     const int rest = runEnd - y;
@@ -132,8 +132,8 @@ void CZx0Parse::AddMatches(int p, int runStart)
             int length = run;
             if (!runs) {
                 length = m_sources.MatchLength(p, x);
-            } else if (m_sources.Run(x) != run) {
-                length = std::min(run, m_sources.Run(x));
+            } else if (m_sources.RunAt(place) != run) {
+                length = std::min(run, m_sources.RunAt(place));
             } else {
                 length += m_sources.MatchLength(p + run, x + run);
             }

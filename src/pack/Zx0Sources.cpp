@@ -66,6 +66,10 @@ CZx0Sources::CZx0Sources(const std::uint8_t* data, int size)
         m_run[i] = (i + 1 < size && data[i + 1] == data[i]) ? m_run[i + 1] + 1 : 1;
     for (int i = 1; i < size; ++i)
         m_runStart[i] = data[i] == data[i - 1] ? m_runStart[i - 1] : i;
+    m_memberRun.assign(m_members.size(), 0);
+    for (std::size_t place = 0; place < m_members.size(); ++place)
+        if (m_members[place] >= 0)
+            m_memberRun[place] = m_run[static_cast<std::size_t>(m_members[place])];
 }
 
 int CZx0Sources::MatchLength(int p, int x) const

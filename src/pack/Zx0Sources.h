@@ -96,6 +96,11 @@ public:
     {
         return m_members[static_cast<std::size_t>(place)];
     }
+    /// Run(At(place)), kept beside the places.
+    int RunAt(int place) const
+    {
+        return m_memberRun[static_cast<std::size_t>(place)];
+    }
     int PlaceOf(int x) const
     {
         return m_placeOf[static_cast<std::size_t>(x)];
@@ -165,6 +170,7 @@ private:
     std::vector<int> m_groupNewest;
     std::vector<int> m_members;
     std::vector<int> m_placeOf;
+    std::vector<int> m_memberRun;
     std::vector<int> m_groupNext;
     std::vector<int> m_groupBefore;
     std::vector<int> m_pairFirst;
