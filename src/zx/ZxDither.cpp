@@ -363,8 +363,10 @@ private:
     }
 
     // Pixel x of a row: inlined into the walks, so that the constants and
-    // each row's state stay in registers.
-    template <EZxDither kMethod, bool kReverse, class Forced, class Put>
+    // each row's state stay in registers. With kAhead the next pixel's
+    // share is worked out ahead of the choice, for a row walked alone; two
+    // rows walked together keep the processor busy without it.
+    template <EZxDither kMethod, bool kReverse, bool kAhead, class Forced, class Put>
     BITLOOM_ALWAYS_INLINE void Pixel(const SConstants& k, SRowState& state, const SRowInput<Forced, Put>& row,
                                      int x) const
     {
@@ -387,20 +389,22 @@ private:
         const __m128i on = _mm_shuffle_epi32(_mm_cmpgt_epi32(_mm_add_epi32(projection, projection), cell.den),
                                              _MM_SHUFFLE(0, 0, 0, 0));
         row.put(x, _mm_cvtsi128_si32(on) != 0);
-        // The next pixel waits for the carry alone: it is worked out for
-        // both errors, the paper's (low half) and the ink's (high), while the
-        // choice between them is made. The high lanes of the carry, and so
-        // of v, matter to nothing: only the low four are projected and
-        // passed on.
         const __m128i toPaper = _mm_sub_epi16(v, cell.paper);
         const __m128i toInk = _mm_sub_epi16(toPaper, cell.e);
-        const __m128i either = _mm_unpacklo_epi64(toPaper, toInk);
-        const __m128i eitherSign = _mm_srai_epi16(either, 15);
-        const __m128i eitherSize = _mm_max_epi16(either, _mm_sub_epi16(k.zero, either));
-        const __m128i next = _mm_sub_epi16(
-            _mm_xor_si128(_mm_srl_epi16(_mm_mulhi_epu16(eitherSize, k.carryFactor), k.carryShift), eitherSign),
-            eitherSign);
-        state.carry = _mm_or_si128(_mm_andnot_si128(on, next), _mm_and_si128(on, _mm_srli_si128(next, 8)));
+        if (kAhead) {
+            // The next pixel waits for the carry alone: it is worked out for
+            // both errors, the paper's (low half) and the ink's (high),
+            // while the choice between them is made. The high lanes of the
+            // carry, and so of v, matter to nothing: only the low four are
+            // projected and passed on.
+            const __m128i either = _mm_unpacklo_epi64(toPaper, toInk);
+            const __m128i eitherSign = _mm_srai_epi16(either, 15);
+            const __m128i eitherSize = _mm_max_epi16(either, _mm_sub_epi16(k.zero, either));
+            const __m128i next = _mm_sub_epi16(
+                _mm_xor_si128(_mm_srl_epi16(_mm_mulhi_epu16(eitherSize, k.carryFactor), k.carryShift), eitherSign),
+                eitherSign);
+            state.carry = _mm_or_si128(_mm_andnot_si128(on, next), _mm_and_si128(on, _mm_srli_si128(next, 8)));
+        }
         const __m128i err = _mm_or_si128(_mm_andnot_si128(on, toPaper), _mm_and_si128(on, toInk));
         // The error in both halves: its size and its sign.
         const __m128i both = _mm_unpacklo_epi64(err, err);
@@ -413,6 +417,8 @@ private:
             share[2 * pair] = signed_;
             share[2 * pair + 1] = _mm_srli_si128(signed_, 8);
         }
+        if (!kAhead)
+            state.carry = share[0];  // the next pixel's weight is the first slot's
         AddShares<kMethod, kReverse>(state.rows, at, share,
                                      std::make_index_sequence<CZxDiffusion::Kernel(kMethod).count - 1>());
     }
@@ -424,10 +430,10 @@ private:
         SRowState state = StartRow(y);
         if (kReverse) {
             for (int x = m_width - 1; x >= 0; --x)
-                Pixel<kMethod, kReverse>(k, state, row, x);
+                Pixel<kMethod, kReverse, true>(k, state, row, x);
         } else {
             for (int x = 0; x < m_width; ++x)
-                Pixel<kMethod, kReverse>(k, state, row, x);
+                Pixel<kMethod, kReverse, true>(k, state, row, x);
         }
         EndRow(y);
     }
@@ -441,13 +447,13 @@ private:
         const int lead = std::min(kLag, m_width);
         int x = 0;
         for (; x < lead; ++x)
-            Pixel<kMethod, false>(k, upper, first, x);
+            Pixel<kMethod, false, false>(k, upper, first, x);
         for (; x < m_width; ++x) {
-            Pixel<kMethod, false>(k, upper, first, x);
-            Pixel<kMethod, false>(k, lower, second, x - kLag);
+            Pixel<kMethod, false, false>(k, upper, first, x);
+            Pixel<kMethod, false, false>(k, lower, second, x - kLag);
         }
         for (int behind = x - lead; behind < m_width; ++behind)
-            Pixel<kMethod, false>(k, lower, second, behind);
+            Pixel<kMethod, false, false>(k, lower, second, behind);
         EndRow(y);
         EndRow(y + 1);
     }
