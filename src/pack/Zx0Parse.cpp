@@ -99,19 +99,19 @@ void CZx0Parse::AddMatches(int p, int runStart)
         // it: every source there with more of the byte after it than p has
         // copies p's run and no more, so those offsets arrive together.
         const bool inside = runs && m_sources.GroupBefore(g) == m_data[p];
-        for (int x = m_sources.GroupHead(g); x >= 0 && p - x <= CZx0Cost::kMaxOffset;) {
+        for (int place = m_sources.NewestPlace(g), x = m_sources.At(place); x >= 0 && p - x <= CZx0Cost::kMaxOffset;) {
             const auto single = [&](int offset, int length) {
                 const int offsetBits = CZx0Cost::OffsetBits(offset);
                 NoteClassEnd((offsetBits - 1) / 2, p + length, offset);
                 AddArrival(p + length, offset, CopyTo(p, p + length, fromCost, fromNode));
             };
             if (inRun && x >= runStart) {
-                x = m_sources.Chain(x);
+                x = m_sources.At(--place);
                 continue;
             }
             if (inside) {
                 const int low = std::max(m_sources.RunStart(x) + 1, p - CZx0Cost::kMaxOffset);
-                const int runEnd = x + m_sources.Run(x);
+                const int runEnd = x + m_sources.RunAt(place);
                 const int longer = std::min(x, runEnd - run - 1);  // the last source with more of the byte
                 for (int y = x; y > std::max(longer, low - 1); --y) {
                     const int rest = runEnd - y;
@@ -125,19 +125,20 @@ void CZx0Parse::AddMatches(int p, int runStart)
                         NoteClassEnd(cls, p + run, std::max(first, 128 * ((1 << cls) - 1) + 1));
                     AddArrival(p + run, first, CopyTo(p, p + run, fromCost, fromNode), last);
                 }
-                x = m_sources.Chain(low);
+                place = m_sources.PlaceOf(low) - 1;
+                x = m_sources.At(place);
                 continue;
             }
             int length = run;
             if (!runs) {
                 length = m_sources.MatchLength(p, x);
-            } else if (m_sources.Run(x) != run) {
-                length = std::min(run, m_sources.Run(x));
+            } else if (m_sources.RunAt(place) != run) {
+                length = std::min(run, m_sources.RunAt(place));
             } else {
                 length += m_sources.MatchLength(p + run, x + run);
             }
             single(p - x, length);
-            x = m_sources.Chain(x);
+            x = m_sources.At(--place);
         }
     }
     // Per class, the cheapest new offset to every position the class's

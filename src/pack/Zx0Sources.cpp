@@ -14,8 +14,8 @@ CZx0Sources::CZx0Sources(const std::uint8_t* data, int size)
       m_run(static_cast<std::size_t>(size) + 1, 0),
       m_runStart(static_cast<std::size_t>(size) + 1, 0),
       m_groupOf(static_cast<std::size_t>(size), -1),
+      m_placeOf(static_cast<std::size_t>(size), -1),
       m_pairFirst(65536, -1),
-      m_chain(static_cast<std::size_t>(size), -1),
       m_counts(static_cast<std::size_t>(std::min(size, CZx0Cost::kMaxOffset)) + 1),
       m_reversed(static_cast<std::size_t>(size) + 2 * kPadding, 0)
 {
@@ -37,19 +37,39 @@ CZx0Sources::CZx0Sources(const std::uint8_t* data, int size)
                 slot = (slot + 1) & (slots - 1);
             if (keyOf[slot] < 0) {
                 keyOf[slot] = key;
-                groupIn[slot] = static_cast<int>(m_groupHead.size());
-                m_groupHead.push_back(-1);
+                groupIn[slot] = static_cast<int>(m_groupNewest.size());
+                m_groupNewest.push_back(0);
                 m_groupBefore.push_back(before);
                 m_groupNext.push_back(m_pairFirst[static_cast<std::size_t>(pair)]);
                 m_pairFirst[static_cast<std::size_t>(pair)] = groupIn[slot];
             }
             m_groupOf[static_cast<std::size_t>(i)] = groupIn[slot];
+            ++m_groupNewest[static_cast<std::size_t>(groupIn[slot])];
+        }
+        // Each group's places: a -1, then its positions in order; the
+        // newest place starts at the -1.
+        std::size_t place = 0;
+        for (int& newest : m_groupNewest) {
+            const int members = newest;
+            newest = static_cast<int>(place);
+            place += static_cast<std::size_t>(members) + 1;
+        }
+        m_members.assign(place, -1);
+        std::vector<int> next(m_groupNewest);
+        for (int i = 0; i + 1 < size; ++i) {
+            int& at = next[static_cast<std::size_t>(m_groupOf[static_cast<std::size_t>(i)])];
+            m_members[static_cast<std::size_t>(++at)] = i;
+            m_placeOf[static_cast<std::size_t>(i)] = at;
         }
     }
     for (int i = size - 1; i >= 0; --i)
         m_run[i] = (i + 1 < size && data[i + 1] == data[i]) ? m_run[i + 1] + 1 : 1;
     for (int i = 1; i < size; ++i)
         m_runStart[i] = data[i] == data[i - 1] ? m_runStart[i - 1] : i;
+    m_memberRun.assign(m_members.size(), 0);
+    for (std::size_t place = 0; place < m_members.size(); ++place)
+        if (m_members[place] >= 0)
+            m_memberRun[place] = m_run[static_cast<std::size_t>(m_members[place])];
 }
 
 int CZx0Sources::MatchLength(int p, int x) const

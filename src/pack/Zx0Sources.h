@@ -71,8 +71,11 @@ public:
 
     /// Earlier positions grouped by the two bytes there and the byte before
     /// (256 at position 0): a pair's first group, the next group of the
-    /// same pair, the byte before a group's positions; a group's latest
-    /// position, and the one before a position in its group.
+    /// same pair, the byte before a group's positions. A group's positions
+    /// lie in order in one array, after a place that holds -1: the place of
+    /// its latest position made a source (or that -1), the position at a
+    /// place, and the place of a position. Walking a group down its places
+    /// reads them one after another.
     int PairFirst(int pair) const
     {
         return m_pairFirst[static_cast<std::size_t>(pair)];
@@ -85,20 +88,28 @@ public:
     {
         return m_groupBefore[static_cast<std::size_t>(group)];
     }
-    int GroupHead(int group) const
+    int NewestPlace(int group) const
     {
-        return m_groupHead[static_cast<std::size_t>(group)];
+        return m_groupNewest[static_cast<std::size_t>(group)];
     }
-    int Chain(int x) const
+    int At(int place) const
     {
-        return m_chain[static_cast<std::size_t>(x)];
+        return m_members[static_cast<std::size_t>(place)];
     }
-    /// Makes `q` (before the last byte) a source for the positions after it.
+    /// Run(At(place)), kept beside the places.
+    int RunAt(int place) const
+    {
+        return m_memberRun[static_cast<std::size_t>(place)];
+    }
+    int PlaceOf(int x) const
+    {
+        return m_placeOf[static_cast<std::size_t>(x)];
+    }
+    /// Makes `q` (before the last byte) a source for the positions after
+    /// it: the next position of its group, as sources are made in order.
     void Add(int q)
     {
-        const std::size_t group = static_cast<std::size_t>(m_groupOf[static_cast<std::size_t>(q)]);
-        m_chain[static_cast<std::size_t>(q)] = m_groupHead[group];
-        m_groupHead[group] = q;
+        ++m_groupNewest[static_cast<std::size_t>(m_groupOf[static_cast<std::size_t>(q)])];
     }
 
     /// Whether one-byte repeats of `offset` from `q` on, up to its next
@@ -156,11 +167,13 @@ private:
     std::vector<int> m_run;
     std::vector<int> m_runStart;
     std::vector<int> m_groupOf;
-    std::vector<int> m_groupHead;
+    std::vector<int> m_groupNewest;
+    std::vector<int> m_members;
+    std::vector<int> m_placeOf;
+    std::vector<int> m_memberRun;
     std::vector<int> m_groupNext;
     std::vector<int> m_groupBefore;
     std::vector<int> m_pairFirst;
-    std::vector<int> m_chain;
     /// Per offset: the one-byte matches counted from `from` up to the
     /// two-byte match (or the end) at `until`, or with `open` up to where the
     /// count stopped without one.
