@@ -463,35 +463,39 @@ CZxCellFit::SCost CZxCellFit::Cost(ECost cost, SPair pair) const
             cost == ECost::Segment ? kSegmentDen : 1};
 }
 
-CZxCellFit::SPair CZxCellFit::Choose(ECost cost, SPair byCount) const
+CZxCellFit::SPair CZxCellFit::Least(const std::int64_t costs[kPairs], SPair byCount)
 {
-    std::int64_t all[kPairs];
-    Costs(cost, all);
     // The pairs lie in order of level, a, c: the first of least cost wins.
     int best = 0;
-    std::int64_t least = all[0];
+    std::int64_t least = costs[0];
     for (int i = 1; i < kPairs; ++i) {
-        if (all[i] < least) {
-            least = all[i];
+        if (costs[i] < least) {
+            least = costs[i];
             best = i;
         }
     }
-    if (all[(byCount.bright ? kPairsPerLevel : 0) + PairIndex(byCount.a, byCount.c)] == least)
+    if (costs[(byCount.bright ? kPairsPerLevel : 0) + PairIndex(byCount.a, byCount.c)] == least)
         return byCount;
     return PairAt(best);
 }
 
-bool CZxCellFit::ChooseAlone(ECost cost, SPair& pair) const
+CZxCellFit::SPair CZxCellFit::Choose(ECost cost, SPair byCount) const
 {
     std::int64_t all[kPairs];
     Costs(cost, all);
+    return Least(all, byCount);
+}
+
+bool CZxCellFit::ChooseAlone(ECost cost, SPair& pair)
+{
+    Costs(cost, m_costs);
     int best = 0;
     bool tied = false;
     for (int i = 1; i < kPairs; ++i) {
-        if (all[i] < all[best]) {
+        if (m_costs[i] < m_costs[best]) {
             best = i;
             tied = false;
-        } else if (all[i] == all[best]) {
+        } else if (m_costs[i] == m_costs[best]) {
             tied = true;
         }
     }
@@ -499,6 +503,11 @@ bool CZxCellFit::ChooseAlone(ECost cost, SPair& pair) const
         return false;
     pair = PairAt(best);
     return true;
+}
+
+CZxCellFit::SPair CZxCellFit::ChooseTied(SPair byCount) const
+{
+    return Least(m_costs, byCount);
 }
 
 void CZxCellFit::AddRow(const CRGBAPixel* p, unsigned counting, int rowInCell)

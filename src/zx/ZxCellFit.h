@@ -50,8 +50,12 @@ public:
     /// lower level, then the lower a, then the lower c.
     SPair Choose(ECost cost, SPair byCount) const;
     /// The level and pair of least cost into `pair` when no other costs as
-    /// little (Choose gives it whatever the pair by count); false on a tie.
-    bool ChooseAlone(ECost cost, SPair& pair) const;
+    /// little (Choose gives it whatever the pair by count); false on a tie,
+    /// which ChooseTied then settles.
+    bool ChooseAlone(ECost cost, SPair& pair);
+    /// After ChooseAlone found a tie: what Choose gives, from the costs
+    /// ChooseAlone worked out.
+    SPair ChooseTied(SPair byCount) const;
     /// The bits (at the positions given to Add) of the pixels nearer the ink
     /// than the paper, at the level.
     std::uint64_t InkBits(int paper, int ink, bool bright) const;
@@ -64,6 +68,8 @@ private:
     void Costs(ECost cost, std::int64_t out[kPairs]) const;
     /// The pair at an index of Costs' order.
     static SPair PairAt(int index);
+    /// Choose's rule over costs in Costs' order.
+    static SPair Least(const std::int64_t costs[kPairs], SPair byCount);
 
     int m_count = -1;  ///< -1 before the first Clear
     /// Per channel (blue, red, green, as the bits of a colour number), each
@@ -73,6 +79,7 @@ private:
     alignas(16) std::int16_t m_weighted[3][kCapacity];
     alignas(16) std::int16_t m_below[2][3][kCapacity];
     std::uint8_t m_at[kCapacity];
+    std::int64_t m_costs[kPairs];  ///< those of the last ChooseAlone
     /// Per group of 8 pixels: the row of the cell it is, all 8 in order, or -1.
     std::int8_t m_row[kCapacity / 8] = {};
 };

@@ -140,6 +140,12 @@ int Distance(const CRGBAPixel& p, int number, bool bright)
     return r * r + g * g + b * b;
 }
 
+// A cell's level and two numbers as the fit names a pair, the lower first.
+CZxCellFit::SPair PairOf(const CZxColour::SCell& cell)
+{
+    return {cell.bright, std::min(cell.paper, cell.ink), std::max(cell.paper, cell.ink)};
+}
+
 }  // namespace
 
 CZxColour::CZxColour(int paper) : m_fitByError(false), m_paper(paper >= 0 && paper <= 7 ? paper : -1) {}
@@ -203,10 +209,12 @@ CZxColour::SCell CZxColour::FitByError(CRGBAImage& source, int column, int top, 
     // pairs often tie (a colour nearer no pixel leaves the other's cost);
     // with it, the cell by count only settles a tie.
     SCell counted = {};
-    if (!m_dither.Dithers() || !m_fit.ChooseAlone(cost, pair)) {
+    if (!m_dither.Dithers()) {
         counted = byCount();
-        pair = m_fit.Choose(
-            cost, {counted.bright, std::min(counted.paper, counted.ink), std::max(counted.paper, counted.ink)});
+        pair = m_fit.Choose(cost, PairOf(counted));
+    } else if (!m_fit.ChooseAlone(cost, pair)) {
+        counted = byCount();
+        pair = m_fit.ChooseTied(PairOf(counted));
     }
     SCell cell;
     cell.bright = pair.bright;

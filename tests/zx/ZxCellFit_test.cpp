@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "input/RGBAImage.h"
@@ -200,6 +201,10 @@ TEST(ZxCellFit, SegmentTieBetweenPairs)
     // pair (20000 over 195075) the least of all.
     SPair alone{true, 7, 7};
     EXPECT_FALSE(fit.ChooseAlone(ECost::Segment, alone));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("settled: ") + c.name);
+        ExpectPair(c.expected, fit.ChooseTied(c.byCount));
+    }
     Fill(fit, {{0, 0, 100}, {0, 0, 100}, {0, 100, 0}, {0, 240, 240}});
     ExpectCost(fit, ECost::Segment, {true, 0, 5}, 20000LL * 195075, 195075);
     ASSERT_TRUE(fit.ChooseAlone(ECost::Segment, alone));
