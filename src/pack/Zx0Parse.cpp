@@ -249,6 +249,12 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
         return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bytes)));
     };
+    // Sixteen offsets' tests, four at a time (part(i) for offsets 4i to
+    // 4i + 3, all bits set where one holds), as one bit each.
+    const auto sixteen = [](const auto& part) {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(part(0), part(1)), _mm_packs_epi32(part(2), part(3)))));
+    };
     for (int base = 1; base <= last; base += 16) {
         unsigned hits =
             equal(reversed + base, hereBytes) &
@@ -271,9 +277,7 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             const auto above = [&](int i) {
                 return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
             };
-            const __m128i words =
-                _mm_packs_epi16(_mm_packs_epi32(above(0), above(1)), _mm_packs_epi32(above(2), above(3)));
-            hits &= ~(pairs & static_cast<unsigned>(_mm_movemask_epi8(words)));
+            hits &= ~(pairs & sixteen(above));
         }
         if (marks && (hits & ~pairs) != 0) {
             const __m128i at = _mm_set1_epi32(q);
@@ -285,8 +289,7 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
                 const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(limits + 4 * i));
                 return _mm_and_si128(_mm_cmpgt_epi32(end, at), _mm_cmpgt_epi32(limit, below));
             };
-            const __m128i words = _mm_packs_epi16(_mm_packs_epi32(dead(0), dead(1)), _mm_packs_epi32(dead(2), dead(3)));
-            hits &= ~(~pairs & static_cast<unsigned>(_mm_movemask_epi8(words)));
+            hits &= ~(~pairs & sixteen(dead));
         }
         for (; hits != 0; hits &= hits - 1) {
             const int bit = LowestBit(hits);
@@ -332,9 +335,8 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
         // the excess needs. (Where two bytes match, an offset above the
         // bound has been left out already, or fails the test below.)
         const int above = m_starts.Front(offset) - least;
-        if (!pair && above > CZx0Cost::kOneRepeatBits && !m_sources.SinglesMayPay(q, offset, above))
-            continue;
-        if (!pair && above > CZx0Cost::kOneRepeatBits && MarkIfBehind(q, offset, above, level))
+        if (!pair && above > CZx0Cost::kOneRepeatBits &&
+            (!m_sources.SinglesMayPay(q, offset, above) || MarkIfBehind(q, offset, above, level)))
             continue;
         const SZx0Literal lit = m_starts.Literal(offset, q);
         const int excess = lit.cost - cheapest - CZx0Cost::RepeatSaving(offset);
