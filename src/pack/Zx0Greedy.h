@@ -15,20 +15,9 @@ public:
 
     /// Its blocks, in order: a valid stream of the bytes.
     const std::vector<SZx0Block>& Blocks() const { return m_blocks; }
-    /// Its length in bits, without the end marker.
-    int Bits() const { return m_bound.empty() ? 0 : m_boundAfter.back(); }
-
-    /// For positions q <= t: at least the cheapest state at t less the
-    /// cheapest at q, from the blocks between the last new offset that
-    /// starts at or before q (after the first byte) and the first block end
-    /// at or after t; CZx0Cost::kInfinity where no new offset starts by q.
-    int Gap(int q, int t) const
-    {
-        const int before = m_bound[static_cast<std::size_t>(q)];
-        return before < 0 ? kNone : m_boundAfter[static_cast<std::size_t>(t)] - before;
-    }
     /// The bits before the last new offset that starts at or before q
-    /// (after the first byte), or -1.
+    /// (after the first byte), or -1. For q <= t, After(t) - Before(q) is
+    /// at least the cheapest state at t less the cheapest at q.
     int Before(int q) const { return m_bound[static_cast<std::size_t>(q)]; }
     /// The bits up to the first block end at or after t.
     int After(int t) const { return m_boundAfter[static_cast<std::size_t>(t)]; }
@@ -36,7 +25,6 @@ public:
     int Rise(int from) const { return m_rise[static_cast<std::size_t>(from)]; }
 
 private:
-    static constexpr int kNone = 0x3FFFFFFF;
     void Parse(const std::uint8_t* data, int size);
 
     std::vector<SZx0Block> m_blocks;
