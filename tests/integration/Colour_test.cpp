@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/PngImage.h"
+#include "support/QuietRunTest.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
@@ -43,15 +44,7 @@ std::string Stripes(int width, int height)
     });
 }
 
-class Colour : public ::testing::Test {
-protected:
-    SRunResult Run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "-ss");
-        return RunBitloom(args, m_dir.Path());
-    }
-    CTempDir m_dir;
-};
+class Colour : public CQuietRunTest {};
 
 // Yellow (6) and blue (1): blue, the lower, is the paper, attribute 8 + 6;
 // bright white and black: bright, paper 0, ink 7, attribute 64 + 7.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/QuietRunTest.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
@@ -24,15 +25,7 @@ SRgb Greys(int x, int y)
     return {v, v, v};
 }
 
-class Dither : public ::testing::Test {
-protected:
-    SRunResult Run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "-ss");
-        return RunBitloom(args, m_dir.Path());
-    }
-    CTempDir m_dir;
-};
+class Dither : public CQuietRunTest {};
 
 // Floyd-Steinberg by hand (each step in ZxDither_test): 1 0 0 / 0 1 1. The
 // coordinates are those of the frame after -mirror, so a mirrored picture

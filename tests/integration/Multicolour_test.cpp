@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pack/Zx0Packer.h"
+#include "support/QuietRunTest.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/TestPng.h"
@@ -76,17 +77,7 @@ struct SEveryByteDiffers {
     }
 };
 
-class Multicolour : public ::testing::Test {
-protected:
-    SRunResult Run(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "-ss");
-        return RunBitloom(args, m_dir.Path());
-    }
-    std::string Out(const std::string& name) const { return ReadFileBytes(m_dir.File(name)); }
-    std::string TextOut(const std::string& name) const { return FromPlatformText(Out(name)); }
-    CTempDir m_dir;
-};
+class Multicolour : public CQuietRunTest {};
 
 // README's NIRVANA+ tile: eight bands of two rows, band k in colour k; the
 // left half's left four pixels colour k, the others black; the right half's

@@ -34,11 +34,6 @@ Bytes FromText(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-int Elias(unsigned v)
-{
-    return Zx0EliasBits(v);
-}
-
 // The shortest stream in bits: the plain search's cheapest state at the end
 // and the end marker.
 std::size_t ShortestBits(const Bytes& d)
@@ -56,13 +51,13 @@ std::size_t BlocksBits(const std::vector<CZx0Packer::SBlock>& blocks)
         const unsigned length = static_cast<unsigned>(b.length);
         switch (b.kind) {
         case EBlock::Literal:
-            bits += (first ? 0 : 1) + Elias(length) + 8 * length;
+            bits += (first ? 0 : 1) + Zx0EliasBits(length) + 8 * length;
             break;
         case EBlock::Repeat:
-            bits += 1 + Elias(length);
+            bits += 1 + Zx0EliasBits(length);
             break;
         case EBlock::NewOffset:
-            bits += 8 + Elias(static_cast<unsigned>(b.offset - 1) / 128 + 1) + Elias(length - 1);
+            bits += 8 + Zx0EliasBits(static_cast<unsigned>(b.offset - 1) / 128 + 1) + Zx0EliasBits(length - 1);
             break;
         }
         first = false;
