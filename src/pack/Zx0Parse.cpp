@@ -245,6 +245,11 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
     const __m128i beforeBytes = _mm_set1_epi8(static_cast<char>(before));
     const __m128i nextBytes = _mm_set1_epi8(static_cast<char>(next));
     const unsigned nextMask = hasNext ? 0xFFFFU : 0U;
+    // The eight bytes after q, where they are all in the data.
+    const bool near = q + 8 < m_size;
+    __m128i aheadBytes[8];
+    for (int i = 0; i < 8; ++i)
+        aheadBytes[i] = _mm_set1_epi8(static_cast<char>(near ? m_data[q + 1 + i] : 0));
     const auto equal = [](const std::uint8_t* at, __m128i bytes) {
         return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), bytes)));
@@ -290,6 +295,43 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
                 return _mm_and_si128(_mm_cmpgt_epi32(end, at), _mm_cmpgt_epi32(limit, below));
             };
             hits &= ~(~pairs & sixteen(dead));
+        }
+        const unsigned singles = hits & ~pairs;
+        if (singles != 0 && near) {
+            // The one-byte matches up to a two-byte match within the next
+            // eight bytes: where one is found, a state whose lowest literal
+            // is above what k of them can save (at most 6 k + 2 bits) is
+            // left out here already (F6).
+            __m128i open = _mm_set1_epi8(-1);
+            __m128i count = _mm_setzero_si128();
+            __m128i match = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reversed + base)), hereBytes);
+            for (int i = 0; i < 8; ++i) {
+                const __m128i after = _mm_cmpeq_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(reversed + base - i - 1)), aheadBytes[i]);
+                open = _mm_andnot_si128(_mm_and_si128(match, after), open);
+                count = _mm_sub_epi8(count, _mm_and_si128(match, open));
+                match = after;
+            }
+            const unsigned found = singles & ~static_cast<unsigned>(_mm_movemask_epi8(open)) & 0xFFFFU;
+            if (found != 0) {
+                const __m128i zero = _mm_setzero_si128();
+                const auto saving = [](__m128i k) {
+                    return _mm_add_epi16(_mm_mullo_epi16(k, _mm_set1_epi16(6)), _mm_set1_epi16(2));
+                };
+                const __m128i low = saving(_mm_unpacklo_epi8(count, zero));
+                const __m128i high = saving(_mm_unpackhi_epi8(count, zero));
+                const __m128i bound = _mm_set1_epi32(least);
+                const int* front = m_starts.Fronts() + base;
+                const auto beyond = [&](int i) {
+                    const __m128i half = i < 2 ? low : high;
+                    const __m128i most =
+                        (i & 1) == 0 ? _mm_unpacklo_epi16(half, zero) : _mm_unpackhi_epi16(half, zero);
+                    const __m128i above =
+                        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
+                    return _mm_cmpgt_epi32(above, most);
+                };
+                hits &= ~(found & sixteen(beyond));
+            }
         }
         for (; hits != 0; hits &= hits - 1) {
             const int bit = LowestBit(hits);

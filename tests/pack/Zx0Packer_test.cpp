@@ -548,6 +548,25 @@ TEST(Zx0Packer, EqualsThePlainSearchOnRepeatsNearRepeatsAndNoise)
                     c.second, c.first + ", " + std::to_string(size) + " bytes, room " + std::to_string(room), room);
 }
 
+TEST(Zx0Packer, EqualsThePlainSearchOnBytesOfFewValues)
+{
+    // Bytes of two to four values: one-byte matches lie everywhere, a few
+    // bytes before the next two-byte match, and a state whose one repeat of
+    // one byte only just pays must be kept. Seed 37575 is such an input.
+    std::vector<unsigned> seeds = {37575};
+    for (unsigned seed = 0; seed < 1500; ++seed)
+        seeds.push_back(seed);
+    for (unsigned seed : seeds) {
+        std::mt19937 rng(seed);
+        const int size = 30 + static_cast<int>(rng() % 100);
+        const int symbols = 2 + static_cast<int>(rng() % 3);
+        const Bytes d = Random(rng, size, symbols);
+        std::vector<CZx0Packer::SBlock> blocks;
+        CZx0Packer packer(EZx0Format::Current);
+        ASSERT_EQ(ShortestBits(d), packer.Parse(d.data(), d.size(), blocks)) << "seed " << seed;
+    }
+}
+
 TEST(Zx0Packer, FoldedRowsOfOneOffsetGiveTheShortestStream)
 {
     // Pairs of a mask byte that an old offset repeats and a new byte: the
