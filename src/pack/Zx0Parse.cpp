@@ -296,7 +296,16 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             };
             hits &= ~(~pairs & sixteen(dead));
         }
-        const unsigned singles = hits & ~pairs;
+        unsigned singles = hits & ~pairs;
+        if (singles != 0 && near) {
+            // Only those whose bound is above what one repeat saves.
+            const __m128i one = _mm_set1_epi32(least + CZx0Cost::kOneRepeatBits);
+            const int* front = m_starts.Fronts() + base;
+            const auto over = [&](int i) {
+                return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), one);
+            };
+            singles &= sixteen(over);
+        }
         if (singles != 0 && near) {
             // The one-byte matches up to a two-byte match within the next
             // eight bytes: where one is found, a state whose lowest literal
