@@ -65,15 +65,27 @@ public:
     /// offset's last one, so that one is kept apart from any earlier ones.
     void Add(int offset, int pos, int value, int link)
     {
-        m_deadEnd[static_cast<std::size_t>(offset)] = 0;
-        SZx0Base& newest = m_newest[static_cast<std::size_t>(offset)];
-        if (value <= newest.value && (m_liveFlag[static_cast<std::size_t>(offset)] & 1) == 0) {
-            if (value == newest.value && pos == newest.pos)
-                return;  // the same state twice: the first stays
-            newest = {pos, value, link};
-            m_front[static_cast<std::size_t>(offset)] = value - CZx0Cost::RepeatSaving(offset);
-            MarkLive(offset);
-            return;
+        const std::size_t o = static_cast<std::size_t>(offset);
+        m_deadEnd[o] = 0;
+        // With no earlier starts the front is the last one's value less
+        // RepeatSaving: compared there, the last start itself is only
+        // written, not read, when the new one is lower.
+        const std::uint8_t flag = m_liveFlag[o];
+        if ((flag & 1) == 0) {
+            const int front = value - CZx0Cost::RepeatSaving(offset);
+            if (flag == 0 || front < m_front[o]) {
+                m_newest[o] = {pos, value, link};
+                m_front[o] = front;
+                MarkLive(offset);
+                return;
+            }
+            if (front == m_front[o]) {
+                SZx0Base& newest = m_newest[o];
+                if (pos == newest.pos)
+                    return;  // the same state twice: the first stays
+                newest = {pos, value, link};
+                return;
+            }
         }
         AddOlder(offset, pos, value, link);
     }
