@@ -313,7 +313,8 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             // left out here already (F6).
             __m128i open = _mm_set1_epi8(-1);
             __m128i count = _mm_setzero_si128();
-            __m128i match = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reversed + base)), hereBytes);
+            __m128i match =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reversed + base)), hereBytes);
             for (int i = 0; i < 8; ++i) {
                 const __m128i after = _mm_cmpeq_epi8(
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(reversed + base - i - 1)), aheadBytes[i]);
@@ -333,8 +334,7 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
                 const int* front = m_starts.Fronts() + base;
                 const auto beyond = [&](int i) {
                     const __m128i half = i < 2 ? low : high;
-                    const __m128i most =
-                        (i & 1) == 0 ? _mm_unpacklo_epi16(half, zero) : _mm_unpackhi_epi16(half, zero);
+                    const __m128i most = (i & 1) == 0 ? _mm_unpacklo_epi16(half, zero) : _mm_unpackhi_epi16(half, zero);
                     const __m128i above =
                         _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
                     return _mm_cmpgt_epi32(above, most);
