@@ -296,21 +296,20 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             };
             hits &= ~(~pairs & sixteen(dead));
         }
-        unsigned singles = hits & ~pairs;
-        if (singles != 0 && near) {
-            // Only those whose bound is above what one repeat saves.
-            const __m128i one = _mm_set1_epi32(least + CZx0Cost::kOneRepeatBits);
-            const int* front = m_starts.Fronts() + base;
-            const auto over = [&](int i) {
-                return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), one);
-            };
-            singles &= sixteen(over);
-        }
-        if (singles != 0 && near) {
-            // The one-byte matches up to a two-byte match within the next
-            // eight bytes: where one is found, a state whose lowest literal
-            // is above what k of them can save (at most 6 k + 2 bits) is
-            // left out here already (F6).
+        // The one-byte matches up to a two-byte match within the next eight
+        // bytes, for the offsets whose bound is above what one repeat saves:
+        // where one is found, a state whose lowest literal is above what k
+        // of them can save (at most 6 k + 2 bits) is left out here already
+        // (F6).
+        const unsigned singles = hits & ~pairs;
+        const int* front = m_starts.Fronts() + base;
+        const auto frontAbove = [front](int i, __m128i bound) {
+            return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
+        };
+        const __m128i one = _mm_set1_epi32(least + CZx0Cost::kOneRepeatBits);
+        const unsigned counted =
+            singles != 0 && near ? singles & sixteen([&](int i) { return frontAbove(i, one); }) : 0U;
+        if (counted != 0) {
             __m128i open = _mm_set1_epi8(-1);
             __m128i count = _mm_setzero_si128();
             __m128i match =
@@ -322,7 +321,7 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
                 count = _mm_sub_epi8(count, _mm_and_si128(match, open));
                 match = after;
             }
-            const unsigned found = singles & ~static_cast<unsigned>(_mm_movemask_epi8(open)) & 0xFFFFU;
+            const unsigned found = counted & ~static_cast<unsigned>(_mm_movemask_epi8(open)) & 0xFFFFU;
             if (found != 0) {
                 const __m128i zero = _mm_setzero_si128();
                 const auto saving = [](__m128i k) {
@@ -330,14 +329,10 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
                 };
                 const __m128i low = saving(_mm_unpacklo_epi8(count, zero));
                 const __m128i high = saving(_mm_unpackhi_epi8(count, zero));
-                const __m128i bound = _mm_set1_epi32(least);
-                const int* front = m_starts.Fronts() + base;
                 const auto beyond = [&](int i) {
                     const __m128i half = i < 2 ? low : high;
                     const __m128i most = (i & 1) == 0 ? _mm_unpacklo_epi16(half, zero) : _mm_unpackhi_epi16(half, zero);
-                    const __m128i above =
-                        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
-                    return _mm_cmpgt_epi32(above, most);
+                    return frontAbove(i, _mm_add_epi32(most, _mm_set1_epi32(least)));
                 };
                 hits &= ~(found & sixteen(beyond));
             }

@@ -567,6 +567,44 @@ TEST(Zx0Packer, EqualsThePlainSearchOnBytesOfFewValues)
     }
 }
 
+/// Bytes where an offset matches one byte at a time a few times and then two
+/// bytes, in shapes like m x m x m m (m: the byte the offset copies, x: any
+/// other), between noise and short copies at other offsets.
+Bytes OneByteMatchesBeforeATwoByteOne(std::mt19937& rng, int size)
+{
+    static const char* const kShapes[] = {"mxmxmm", "mxmm", "mxxmxmm", "mxmxmxmm", "mxmxxmm", "mm", "mxxmm"};
+    const std::size_t offset = 2 + rng() % 12;
+    Bytes d = Random(rng, static_cast<int>(offset), 256);
+    while (static_cast<int>(d.size()) < size) {
+        for (unsigned noise = rng() % 5; noise > 0; --noise)
+            d.push_back(static_cast<std::uint8_t>(rng()));
+        for (const char* c = kShapes[rng() % 7]; *c != 0; ++c)
+            d.push_back(*c == 'm' ? d[d.size() - offset] : static_cast<std::uint8_t>(rng()));
+        if (rng() % 4 == 0) {
+            const std::size_t other = 1 + rng() % d.size();
+            for (unsigned n = 2 + rng() % 6; n > 0; --n)
+                d.push_back(d[d.size() - other]);
+        }
+    }
+    d.resize(static_cast<std::size_t>(size));
+    return d;
+}
+
+TEST(Zx0Packer, EqualsThePlainSearchWhereOneByteMatchesLeadToATwoByteOne)
+{
+    // Two or three one-byte repeats and then a repeat of the two-byte match
+    // can pay back a state some bits above the cheapest: the one-byte
+    // matches are counted up to the two-byte one, and such a state is kept.
+    for (unsigned seed = 0; seed < 6000; ++seed) {
+        std::mt19937 rng(seed);
+        const int size = 30 + static_cast<int>(rng() % 100);
+        const Bytes d = OneByteMatchesBeforeATwoByteOne(rng, size);
+        std::vector<CZx0Packer::SBlock> blocks;
+        CZx0Packer packer(EZx0Format::Current);
+        ASSERT_EQ(ShortestBits(d), packer.Parse(d.data(), d.size(), blocks)) << "seed " << seed;
+    }
+}
+
 TEST(Zx0Packer, FoldedRowsOfOneOffsetGiveTheShortestStream)
 {
     // Pairs of a mask byte that an old offset repeats and a new byte: the
