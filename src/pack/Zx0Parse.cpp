@@ -273,16 +273,18 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
             previous &= ~(1U << (q - base));
         hits &= ~previous;
         const unsigned pairs = hits & nextMask & equal(reversed + base - 1, nextBytes);
+        // Whether the fronts of offsets base + 4i to base + 4i + 3 lie above
+        // `bound`.
+        const int* front = m_starts.Fronts() + base;
+        const auto frontAbove = [front](int i, __m128i bound) {
+            return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
+        };
         if (pairs != 0) {
             // A repeat of two bytes or more from a literal above that bound
             // never beats a new offset (below): those offsets are left out
             // here already.
             const __m128i bound = _mm_set1_epi32(least);
-            const int* front = m_starts.Fronts() + base;
-            const auto above = [&](int i) {
-                return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
-            };
-            hits &= ~(pairs & sixteen(above));
+            hits &= ~(pairs & sixteen([&](int i) { return frontAbove(i, bound); }));
         }
         if (marks && (hits & ~pairs) != 0) {
             const __m128i at = _mm_set1_epi32(q);
@@ -302,10 +304,6 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
         // of them can save (at most 6 k + 2 bits) is left out here already
         // (F6).
         const unsigned singles = hits & ~pairs;
-        const int* front = m_starts.Fronts() + base;
-        const auto frontAbove = [front](int i, __m128i bound) {
-            return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(front + 4 * i)), bound);
-        };
         const __m128i one = _mm_set1_epi32(least + CZx0Cost::kOneRepeatBits);
         const unsigned counted =
             singles != 0 && near ? singles & sixteen([&](int i) { return frontAbove(i, one); }) : 0U;
@@ -321,7 +319,7 @@ void CZx0Parse::AddLiteralStates(int q, int cheapest)
                 count = _mm_sub_epi8(count, _mm_and_si128(match, open));
                 match = after;
             }
-            const unsigned found = counted & ~static_cast<unsigned>(_mm_movemask_epi8(open)) & 0xFFFFU;
+            const unsigned found = counted & ~static_cast<unsigned>(_mm_movemask_epi8(open));
             if (found != 0) {
                 const __m128i zero = _mm_setzero_si128();
                 const auto saving = [](__m128i k) {
